@@ -1,0 +1,51 @@
+// Everything a command needs from a window, as one small interface. The Qt window answers with
+// real dialogs, the command-line tool with its arguments and standard streams, tests with a
+// scripted fake. Every message text of the program passes through here.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace visograft {
+
+inline constexpr const char* kApplicationName = "Visograft";
+
+// The radio buttons of the main window: which source a load reads.
+enum class SourceMode : int { Emulator = 0, Console = 1 };
+
+struct FileDialogOptions {
+  enum class Kind { Open, Save };
+  Kind kind = Kind::Open;
+  std::string defaultExtension;  // without the dot, e.g. "pj"
+  std::string initialName;       // e.g. "save.pj"
+  std::string filter;            // "Description (*.ext)|*.ext|"
+  bool hideReadOnly = true;
+  bool promptOverwrite = false;
+};
+
+struct Message {
+  std::string text;                    // may hold "\r\n" line breaks
+  std::optional<std::string> caption;  // none: the application's name stands as caption
+  bool ownedByWindow = true;           // false: a box of its own, not tied to the main window
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // The full path chosen, or nothing when the user cancelled.
+  virtual std::optional<std::string> ChooseFile(const FileDialogOptions& options) = 0;
+  // Modal: returns once the user has dismissed it.
+  virtual void ShowMessage(const Message& message) = 0;
+  // Sets the status line and shows it at once.
+  virtual void SetStatus(const std::string& text) = 0;
+  // The list item the user selected last since the last rebuild, or -1.
+  virtual int SelectionMark() = 0;
+  virtual int ListItemCount() = 0;
+  // Throws the thumbnail list away and builds it anew from the cache bitmaps.
+  virtual void RebuildTextureList() = 0;
+  // Reads the source chosen with the radio buttons (0 Emulator, 1 Console, -1 none).
+  virtual int PullSourceMode() = 0;
+};
+
+}  // namespace visograft

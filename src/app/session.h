@@ -1,0 +1,43 @@
+// The program-wide state of one run: what the last load found and where it came from.
+// The application owns one for the whole run; tests make as many as they like.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gamemem/save_state.h"
+#include "textures/game_version.h"
+#include "textures/texture_cache.h"
+#include "textures/texture_record.h"
+
+namespace visograft {
+
+class ConsoleAccess;
+
+enum class GameSource : uint8_t { Emulator = 0, Console = 1 };
+
+// What the last load saw besides the table, for reports such as the command-line "info".
+struct LoadReport {
+  std::optional<GameBuild> build;  // none for the second game
+  ScanRange range;
+};
+
+struct Session {
+  Session() : TextureTable(std::make_unique<TextureRecord[]>(kTextureTableSize)) {}
+
+  std::unique_ptr<TextureRecord[]> TextureTable;
+  int32_t TextureCount = 0;
+  GameKind LoadedGame = GameKind::FirstGame;
+  GameSource ActiveSource = GameSource::Emulator;
+  std::string LoadedStatePath;
+  std::string ExeFolder;
+
+  TextureCache cache;                // no folder: no cache bitmaps are written (command-line use)
+  SaveStateImage saveState;          // the save state open during an Emulator load
+  ConsoleAccess* console = nullptr;  // the console on the link, when the front end has one
+  LoadReport lastLoad;
+};
+
+}  // namespace visograft

@@ -1,0 +1,65 @@
+#include "app/settings_file.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/front_end.h"
+
+namespace visograft {
+
+std::string ExecutableFolder() {
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  return exe.parent_path().string();
+}
+
+static std::string SettingsPath(const std::string& folder) { return folder + "/" + kSettingsFileName; }
+
+void PrepareSettingsFile(const std::string& exeFolder) {
+  std::string path = SettingsPath(exeFolder);
+  std::error_code error;
+  if (std::filesystem::exists(path, error) || error) return;
+  // "wx": never replace a file that appeared since the check.
+  if (FILE* file = std::fopen(path.c_str(), "wx")) {
+    std::fputs("[COMMS]\nSleep=0", file);
+    std::fclose(file);
+  }
+}
+
+uint32_t ParseSleepValue(const std::string& fileText) {
+  // The first line as fgets with a limit of 9 would take it: up to 8 characters, ending after
+  // a line end.
+  size_t position = 0;
+  while (position < fileText.size() && position < 8) {
+    char c = fileText[position++];
+    if (c == '\n') break;
+  }
+  position += 6;  // the key and its equals sign, whatever they are
+  std::string value;
+  while (position < fileText.size() && value.size() < 9) {
+    char c = fileText[position++];
+    value.push_back(c);
+    if (c == '\n') break;
+  }
+  return static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
+}
+
+uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd) {
+  std::string text;
+  if (FILE* file = std::fopen(SettingsPath(folder).c_str(), "r")) {
+    char chunk[64];
+    // Only the first 23 characters can ever matter.
+    size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    text.assign(chunk, got);
+    std::fclose(file);
+  }
+  uint32_t value = ParseSleepValue(text);
+  frontEnd.ShowMessage(Message{std::to_string(value), std::nullopt, false});
+  return value;
+}
+
+}  // namespace visograft

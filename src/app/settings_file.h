@@ -1,0 +1,29 @@
+// The one setting kept between runs: the pause, in milliseconds, that a console load takes
+// before every seventh texture. It lives in "quillface.ini" beside the executable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace visograft {
+
+class FrontEnd;
+
+inline constexpr const char* kSettingsFileName = "quillface.ini";
+
+// The folder that holds the running executable, without a trailing separator.
+std::string ExecutableFolder();
+
+// Creates the settings file with "[COMMS]\nSleep=0" when it is missing; never rewrites one.
+// A folder that cannot be written is not an error: the value then reads as 0.
+void PrepareSettingsFile(const std::string& exeFolder);
+
+// Reads the value positionally, as the file was created: first line skipped, six characters
+// skipped, then up to nine characters converted like strtoul with base 0. Shows the value in a
+// message box on every call. A missing file reads as 0.
+uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd);
+
+// The conversion alone, for the text that follows the skipped characters.
+uint32_t ParseSleepValue(const std::string& fileText);
+
+}  // namespace visograft

@@ -1,0 +1,66 @@
+#include "cli/cli_options.h"
+
+#include <ostream>
+
+namespace visograft {
+
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& words, std::string& error) {
+  CliOptions options;
+  size_t i = 0;
+  for (; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    std::string* target = word == "--link" ? &options.link
+                          : word == "--wire-log" ? &options.wireLog
+                          : word == "--sim-out" ? &options.simOut
+                                                : nullptr;
+    if (target == nullptr) break;
+    if (i + 1 >= words.size() || words[i + 1].empty()) {
+      error = word + " needs a value.";
+      return std::nullopt;
+    }
+    *target = words[++i];
+  }
+  if (i >= words.size()) {
+    error = "No command given.";
+    return std::nullopt;
+  }
+  options.command = words[i];
+  options.arguments.assign(words.begin() + std::ptrdiff_t(i) + 1, words.end());
+  return options;
+}
+
+std::optional<std::string> TakeFlagValue(std::vector<std::string>& arguments, const std::string& flag,
+                                         std::string& error) {
+  std::optional<std::string> value;
+  for (size_t i = 0; i < arguments.size();) {
+    if (arguments[i] != flag) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= arguments.size()) {
+      error = flag + " needs a value.";
+      return std::nullopt;
+    }
+    if (value) {
+      error = flag + " is given twice.";
+      return std::nullopt;
+    }
+    value = arguments[i + 1];
+    arguments.erase(arguments.begin() + std::ptrdiff_t(i), arguments.begin() + std::ptrdiff_t(i) + 2);
+  }
+  return value;
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: visograft-cli [--link SPEC] [--wire-log FILE] [--sim-out FILE] COMMAND SOURCE [ARGS]\n"
+         "  SOURCE: a Project 64 save-state path, or the word console\n"
+         "  info SOURCE                 game, build, scan range and texture count\n"
+         "  list SOURCE                 one tab-separated row per texture\n"
+         "  extract SOURCE -o DIR       writes DIR/face-NNNN.bmp for every texture\n"
+         "  replace SOURCE N=FILE.bmp [N=FILE.bmp ...] [-o OUT.pj]\n"
+         "                              replaces faces and writes them back\n"
+         "  sample -o OUT.pj [--game first|second] [--build E|P|other] [--textures N] [--seed S]\n"
+         "                              writes a synthetic save state with faces in it\n";
+}
+
+}  // namespace visograft

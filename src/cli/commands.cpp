@@ -1,0 +1,159 @@
+#include "cli/commands.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "app/session.h"
+#include "common/file_io.h"
+#include "common/text_format.h"
+#include "cli/cli_source.h"
+#include "sample/sample_save_state.h"
+#include "textures/texture_bitmap.h"
+
+namespace visograft {
+
+namespace {
+
+// The one SOURCE a command takes, with nothing else left over.
+std::optional<std::string> TakeSource(std::vector<std::string>& arguments, std::string& error) {
+  if (arguments.empty()) {
+    error = "no SOURCE given.";
+    return std::nullopt;
+  }
+  std::string source = arguments.front();
+  arguments.erase(arguments.begin());
+  return source;
+}
+
+std::optional<int> RejectLeftovers(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return std::nullopt;
+  return UsageError("unexpected argument \"" + arguments.front() + "\".");
+}
+
+template <typename Number>
+bool ParseNumber(const std::string& text, Number& value) {
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && error == std::errc() && stop == end;
+}
+
+// Loads the single SOURCE of info, list and extract, after the command's own flags are taken.
+std::optional<int> LoadOnlySource(CliSourceContext& context, std::vector<std::string>& arguments) {
+  std::string error;
+  std::optional<std::string> source = TakeSource(arguments, error);
+  if (!source) return UsageError(error);
+  if (auto leftover = RejectLeftovers(arguments)) return leftover;
+  return context.Load(*source);
+}
+
+}  // namespace
+
+int UsageError(const std::string& text) {
+  std::cerr << "visograft-cli: " << text << '\n';
+  PrintUsage(std::cerr);
+  return kExitUsage;
+}
+
+int RunInfo(const CliOptions& options) {
+  CliSourceContext context(options);
+  std::vector<std::string> arguments = options.arguments;
+  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
+  const Session& session = context.session();
+  const bool firstGame = session.LoadedGame == GameKind::FirstGame;
+  std::printf("game: %s\n", firstGame ? "first" : "second");
+  std::printf("build: %s\n", session.lastLoad.build ? BuildName(*session.lastLoad.build) : "none");
+  std::printf("range: 0x%X 0x%X\n", session.lastLoad.range.start, session.lastLoad.range.end);
+  std::printf("textures: %d\n", session.TextureCount);
+  return kExitDone;
+}
+
+int RunList(const CliOptions& options) {
+  CliSourceContext context(options);
+  std::vector<std::string> arguments = options.arguments;
+  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
+  const Session& session = context.session();
+  std::string out = "index\twidth\theight\tformat\tcolors\tdescriptor\ttexels\n";
+  out.reserve(out.size() + size_t(session.TextureCount) * 48);
+  for (int i = 0; i < session.TextureCount; ++i) {
+    const TextureRecord& r = session.TextureTable[i];
+    out += Format("%d\t%d\t%d\t0x%02X\t%d\t0x%08X\t0x%08X\n", i, r.width, r.height, unsigned(r.format),
+                  r.paletteCount, r.descriptorAddress, r.texelAddress);
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return kExitDone;
+}
+
+int RunExtract(const CliOptions& options) {
+  std::vector<std::string> arguments = options.arguments;
+  std::string error;
+  std::optional<std::string> folder = TakeFlagValue(arguments, "-o", error);
+  if (!error.empty()) return UsageError(error);
+  if (!folder) return UsageError("extract needs -o DIR.");
+  CliSourceContext context(options);
+  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
+
+  std::error_code made;
+  std::filesystem::create_directories(*folder, made);
+  if (made) {
+    context.frontEnd().ShowMessage({"Cannot create the folder " + *folder + ": " + made.message() + ".", std::nullopt, true});
+    return kExitRefused;
+  }
+  const Session& session = context.session();
+  for (int i = 0; i < session.TextureCount; ++i) {
+    const TextureRecord& r = session.TextureTable[i];
+    std::string path = *folder + Format("/face-%04d.bmp", i);
+    Status written = WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette, path, r.format);
+    if (!written) {
+      context.frontEnd().ShowMessage({written.message(), std::nullopt, true});
+      return kExitRefused;
+    }
+  }
+  std::printf("%s\n", context.frontEnd().status().c_str());
+  return kExitDone;
+}
+
+int RunSample(const CliOptions& options) {
+  if (!options.link.empty() || !options.wireLog.empty() || !options.simOut.empty())
+    return UsageError("sample takes no --link, --wire-log or --sim-out.");
+  std::vector<std::string> arguments = options.arguments;
+  std::string error;
+  std::optional<std::string> out = TakeFlagValue(arguments, "-o", error);
+  std::optional<std::string> game = error.empty() ? TakeFlagValue(arguments, "--game", error) : std::nullopt;
+  std::optional<std::string> build = error.empty() ? TakeFlagValue(arguments, "--build", error) : std::nullopt;
+  std::optional<std::string> textures = error.empty() ? TakeFlagValue(arguments, "--textures", error) : std::nullopt;
+  std::optional<std::string> seed = error.empty() ? TakeFlagValue(arguments, "--seed", error) : std::nullopt;
+  if (!error.empty()) return UsageError(error);
+  if (auto leftover = RejectLeftovers(arguments)) return *leftover;
+  if (!out) return UsageError("sample needs -o OUT.pj.");
+
+  SampleOptions sample;
+  if (game && *game == "second") sample.game = GameKind::SecondGame;
+  else if (game && *game != "first") return UsageError("--game takes first or second.");
+  if (build) {
+    if (*build == "E") sample.countryCode = 0x45;
+    else if (*build == "P") sample.countryCode = 0x50;
+    else if (*build == "other") sample.countryCode = 0x4A;  // 'J'
+    else return UsageError("--build takes E, P or other.");
+  }
+  if (textures) {
+    int count = 0;
+    if (!ParseNumber(*textures, count) || count < 0 || count > kMaxSampleTextures)
+      return UsageError("--textures takes a number from 0 to 1280.");
+    sample.textures = count;
+  }
+  if (seed && !ParseNumber(*seed, sample.seed)) return UsageError("--seed takes a whole number.");
+
+  auto bytes = MakeSampleSaveState(sample);
+  Status written = bytes ? WriteFileAtomically(*out, bytes.value()) : Status::Fail(bytes.message());
+  if (!written) {
+    std::cerr << kApplicationName << ": " << written.message() << '\n';
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+}  // namespace visograft

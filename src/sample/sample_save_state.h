@@ -1,0 +1,32 @@
+// Synthetic Project 64 save states with faces in them, since no real game memory can be shipped.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/result.h"
+#include "textures/game_version.h"
+
+namespace visograft {
+
+struct SampleOptions {
+  GameKind game = GameKind::FirstGame;
+  uint8_t countryCode = 0x45;  // 'E'
+  int textures = -1;           // -1: two of every descriptor kind of the game
+  uint64_t seed = 1;
+};
+
+inline constexpr int kMaxSampleTextures = 1280;
+
+int DefaultSampleTextures(GameKind game);
+
+// The whole file: header with the ROM header copy, memory image, and the trailer after it.
+// Every descriptor of the game's list occurs in turn, texels stored in the console's layout,
+// palettes after their gaps.
+Result<std::vector<uint8_t>> MakeSampleSaveState(const SampleOptions& options);
+
+// The console's memory for the same options, in the console's byte order; a simulated console
+// serves this.
+Result<std::vector<uint8_t>> MakeSampleMemory(const SampleOptions& options);
+
+}  // namespace visograft

@@ -1,0 +1,219 @@
+#include "textures/load_textures.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/front_end.h"
+#include "app/session.h"
+#include "app/settings_file.h"
+#include "common/file_io.h"
+#include "common/text_format.h"
+#include "gamemem/console_access.h"
+#include "gamemem/game_memory.h"
+#include "textures/odd_rows.h"
+#include "textures/texture_bitmap.h"
+#include "textures/texture_layout.h"
+
+namespace visograft {
+
+namespace {
+
+constexpr uint32_t kCartridgeBuildAddress = 0xB000000E;
+constexpr uint32_t kCartridgeNameAddress = 0xB0000020;
+constexpr uint8_t kConsoleNameBytes[4] = {'B', 'R', 'S', 'W'};
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The Emulator branch up to the scan range: choose, check and read the save state.
+std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
+  FileDialogOptions dialog;
+  dialog.kind = FileDialogOptions::Kind::Open;
+  dialog.defaultExtension = "pj";
+  dialog.initialName = "save.pj";
+  dialog.filter = "Project 64 Save State (*.pj)|*.pj|";
+  dialog.hideReadOnly = true;
+  std::optional<std::string> chosen = frontEnd.ChooseFile(dialog);
+  if (!chosen) {
+    outcome = CommandOutcome::Cancelled;
+    return std::nullopt;
+  }
+  const std::string previousPath = session.LoadedStatePath;
+  session.LoadedStatePath = *chosen;
+  if (!FileExists(*chosen)) {
+    frontEnd.ShowMessage({"Invalid File Specified", "It Doesn't Exist", true});
+    outcome = CommandOutcome::Refused;
+    return std::nullopt;
+  }
+
+  // A file we cannot use must not leave the next write pointing at it.
+  auto image = SaveStateImage::Open(*chosen);
+  if (!image) {
+    session.LoadedStatePath = previousPath;
+    frontEnd.ShowMessage({image.message(), "Invalid File", true});
+    outcome = CommandOutcome::Refused;
+    return std::nullopt;
+  }
+  const std::string extension = FileExtension(*chosen);
+  std::optional<GameKind> game = RecognizeSaveState(extension, image->NameWord());
+  if (!game) {
+    session.LoadedStatePath = previousPath;
+    frontEnd.ShowMessage({FileStem(*chosen) + "." + extension + " is not\r\n a Brasswing PJ64 Save", "Invalid File", true});
+    outcome = CommandOutcome::Refused;
+    return std::nullopt;
+  }
+
+  session.LoadedGame = *game;
+  session.ActiveSource = GameSource::Emulator;
+  session.saveState = std::move(image.value());
+  if (*game == GameKind::SecondGame) {
+    session.lastLoad = {std::nullopt, {kSecondGameScanStart, kSecondGameScanEnd}};
+  } else {
+    GameBuild build = BuildFromCountryCode(session.saveState.CountryCode());
+    session.lastLoad = {build, ReadFirstGameBounds(session, build)};
+  }
+  return session.lastLoad.range;
+}
+
+// The Console branch up to the scan range: read the cartridge header over the link.
+std::optional<ScanRange> OpenConsole(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
+  if (session.console == nullptr) {
+    frontEnd.ShowMessage({"No console link is set up, so the Console source cannot be read.", std::nullopt, true});
+    outcome = CommandOutcome::Refused;
+    return std::nullopt;
+  }
+  uint8_t build[2] = {0, 0};
+  uint8_t name[4] = {0, 0, 0, 0};
+  session.console->ReadBlock(kCartridgeBuildAddress, 2, build);
+  session.console->ReadBlock(kCartridgeNameAddress, 4, name);
+  if (!std::equal(std::begin(name), std::end(name), std::begin(kConsoleNameBytes))) {
+    // Not the first game: show the fixed bounds, and keep the previous load rather than scan
+    // with another load's game and source.
+    frontEnd.SetStatus("400000 200000");
+    outcome = CommandOutcome::Refused;
+    return std::nullopt;
+  }
+  session.LoadedGame = GameKind::FirstGame;
+  session.ActiveSource = GameSource::Console;
+  GameBuild gameBuild = BuildFromConsoleBytes(build[0], build[1]);
+  uint32_t endAsRead = 0;
+  ScanRange range = ReadFirstGameBounds(session, gameBuild, &endAsRead);
+  frontEnd.SetStatus(Format("%X %X", endAsRead, range.start));
+  session.lastLoad = {gameBuild, range};
+  return range;
+}
+
+void ReadTexels(Session& session, TextureRecord& record, TexelDepth depth) {
+  const uint32_t bytes = std::min<uint32_t>(TexelBytes(depth, record.width, record.height), kTexelWords * 4);
+  const uint32_t words = bytes / 4;
+  if (session.LoadedGame == GameKind::FirstGame && session.ActiveSource == GameSource::Console) {
+    uint8_t buffer[kTexelWords * 4] = {};
+    session.console->ReadBlock(record.texelAddress | kCachedSegment, bytes, buffer);
+    for (uint32_t i = 0; i < words; ++i)
+      record.texels[i] = uint32_t(buffer[4 * i]) << 24 | uint32_t(buffer[4 * i + 1]) << 16 |
+                         uint32_t(buffer[4 * i + 2]) << 8 | buffer[4 * i + 3];
+    return;
+  }
+  for (uint32_t i = 0; i < words; ++i)
+    record.texels[i] = ReadGameWord(session, (record.texelAddress + 4 * i) & kPhysicalAddressMask);
+}
+
+void ReadPalette(Session& session, TextureRecord& record, uint32_t paletteAddress) {
+  const int32_t count = record.paletteCount;
+  if (session.LoadedGame == GameKind::FirstGame && session.ActiveSource == GameSource::Console) {
+    uint8_t buffer[kPaletteEntries * 2] = {};
+    session.console->ReadBlock(paletteAddress | kCachedSegment, uint32_t(2 * count), buffer);
+    for (int32_t i = 0; i < count; ++i) record.palette[i] = uint16_t(buffer[2 * i] << 8 | buffer[2 * i + 1]);
+    return;
+  }
+  // Two entries per word; an odd count fills one entry more, which the table has room for.
+  for (int32_t i = 0; i < count; i += 2) {
+    uint32_t word = ReadGameWord(session, (paletteAddress + 2 * uint32_t(i)) & kPhysicalAddressMask);
+    record.palette[i] = uint16_t(word >> 16);
+    record.palette[i + 1] = uint16_t(word);
+  }
+}
+
+void MakeRecord(Session& session, FrontEnd& frontEnd, uint32_t cursor, uint32_t word) {
+  const int index = session.TextureCount;
+  const bool firstGame = session.LoadedGame == GameKind::FirstGame;
+  if (firstGame && session.ActiveSource == GameSource::Console && index % 7 == 0) {
+    uint32_t pause = ReadSleepSetting(session.ExeFolder, frontEnd);
+    if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  }
+  if (firstGame) frontEnd.SetStatus(Format("%X %X", cursor, word));
+
+  TextureRecord& record = session.TextureTable[index];
+  record.descriptorAddress = cursor | kCachedSegment;
+  record.paletteCount = int32_t((word >> 8) & 0xFF) + 1;
+  record.format = int32_t(word & 0xFF);
+  record.width = int32_t(word >> 24);
+  record.height = int32_t((word >> 16) & 0xFF);
+  record.texelAddress = ReadGameWord(session, (record.descriptorAddress - 4) & kPhysicalAddressMask);
+  record.changed = 0;
+
+  const TexelDepth depth = TexelDepthOf(session.LoadedGame, record.format);
+  ReadTexels(session, record, depth);
+  ApplyOddRowSwap(OddRowSwapFor(session.LoadedGame, record.format, record.width, record.height), record.texels,
+                  record.width, record.height);
+  const uint32_t paletteAddress = record.texelAddress + TexelBytes(depth, record.width, record.height) +
+                                  PaletteGap(session.LoadedGame, record.format, record.width, record.height);
+  ReadPalette(session, record, paletteAddress);
+
+  if (session.cache.enabled()) {
+    // A cache bitmap that cannot be written shows as a blank thumbnail; the load goes on.
+    (void)WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette,
+                             session.cache.CacheBitmapPath(index), record.format);
+  }
+  session.TextureCount = index + 1;
+}
+
+}  // namespace
+
+ScanRange ReadFirstGameBounds(const Session& session, GameBuild build, uint32_t* endAsRead) {
+  const uint32_t tableBounds = TableBoundsAddress(build);
+  const uint32_t end = ReadGameWord(session, tableBounds);
+  const uint32_t start = ReadGameWord(session, tableBounds + 8) + 8;
+  if (endAsRead) *endAsRead = end;
+  return {start & kPhysicalAddressMask, end & kPhysicalAddressMask};
+}
+
+void ScanForTextures(Session& session, FrontEnd& frontEnd, ScanRange range) {
+  uint32_t end = range.end;
+  // Beyond the end of a save state every word reads as 0, which is no descriptor.
+  if (session.ActiveSource == GameSource::Emulator) end = std::min(end, session.saveState.ImageEnd());
+  for (uint32_t cursor = range.start; cursor < end; cursor += 4) {
+    const uint32_t word = ReadGameWord(session, cursor);
+    if (!IsFaceDescriptor(session.LoadedGame, word)) continue;
+    if (session.TextureCount >= kTextureTableSize) break;
+    MakeRecord(session, frontEnd, cursor, word);
+  }
+}
+
+CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd) {
+  CommandOutcome outcome = CommandOutcome::Done;
+  const int sourceMode = frontEnd.PullSourceMode();
+  std::optional<ScanRange> range = sourceMode == int(SourceMode::Emulator)
+                                       ? OpenSaveState(session, frontEnd, outcome)
+                                       : OpenConsole(session, frontEnd, outcome);
+  if (!range) return outcome;
+
+  session.cache.RemoveFiles(session.TextureCount);
+  session.TextureCount = 0;
+  session.cache.EnsureFolder();
+  ScanForTextures(session, frontEnd, *range);
+  session.saveState = SaveStateImage();  // nothing of the file outlives the command
+
+  frontEnd.RebuildTextureList();
+  if (session.ActiveSource == GameSource::Console && !session.console->ReturnToGame())
+    frontEnd.ShowMessage({"Failed to return", std::nullopt, false});
+  frontEnd.SetStatus(Format("%d Textures Found.", session.TextureCount));
+  return outcome;
+}
+
+}  // namespace visograft

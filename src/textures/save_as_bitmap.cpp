@@ -1,0 +1,33 @@
+#include "textures/save_as_bitmap.h"
+
+#include "app/front_end.h"
+#include "app/session.h"
+#include "textures/texture_bitmap.h"
+
+namespace visograft {
+
+CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd) {
+  const int mark = frontEnd.SelectionMark();
+  if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
+  FileDialogOptions dialog;
+  dialog.kind = FileDialogOptions::Kind::Save;
+  dialog.defaultExtension = "bmp";
+  dialog.initialName = "bwface.bmp";
+  dialog.filter = "Windows Bitmap (*.bmp)|*.bmp|";
+  dialog.hideReadOnly = true;
+  dialog.promptOverwrite = true;
+  std::optional<std::string> path = frontEnd.ChooseFile(dialog);
+  if (!path) return CommandOutcome::Cancelled;
+  const TextureRecord& record = session.TextureTable[mark];
+  Status written = WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette, *path,
+                                      record.format);
+  if (!written) {
+    frontEnd.ShowMessage({written.message(), "Save As Bitmap", true});
+    return CommandOutcome::Refused;
+  }
+  return CommandOutcome::Done;
+}
+
+void RemoveCacheFiles(const Session& session) { session.cache.RemoveFiles(session.TextureCount); }
+
+}  // namespace visograft

@@ -1,0 +1,18 @@
+// The small commands on the found textures: save one as a bitmap, and clear the cache on exit.
+#pragma once
+
+#include "app/command_outcome.h"
+
+namespace visograft {
+
+class FrontEnd;
+struct Session;
+
+// Writes the texture at the list's selection mark to a file the user chooses, byte for byte
+// what its cache bitmap holds. Says so when the file cannot be written.
+CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd);
+
+// Deletes the cache bitmaps of the current load; the table stays as it is.
+void RemoveCacheFiles(const Session& session);
+
+}  // namespace visograft

@@ -1,0 +1,25 @@
+// One texture found in game memory, and the fixed sizes of the table that holds them.
+#pragma once
+
+#include <cstdint>
+
+namespace visograft {
+
+inline constexpr int kTextureTableSize = 1280;
+inline constexpr int kTexelWords = 1024;
+inline constexpr int kPaletteEntries = 256;
+inline constexpr int kMaxBitmapPixels = 4096;
+
+struct TextureRecord {
+  int32_t paletteCount = 0;          // 1 to 256
+  uint32_t texels[kTexelWords] = {};  // console values, odd rows already in plain order
+  uint16_t palette[kPaletteEntries] = {};  // RGBA5551, console values
+  uint32_t descriptorAddress = 0;    // game address of the descriptor word, OR 0x80000000
+  uint32_t texelAddress = 0;         // the game's pointer to the texels, as stored
+  int32_t format = 0;                // format code, descriptor bits 0-7
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t changed = 0;               // set by a replacement, written back by the write command
+};
+
+}  // namespace visograft
