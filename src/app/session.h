@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "gamemem/console_access.h"
+#include "gamemem/console_factory.h"
 #include "gamemem/save_state.h"
 #include "textures/game_version.h"
 #include "textures/texture_cache.h"
 #include "textures/texture_record.h"
 
 namespace visograft {
-
-class ConsoleAccess;
 
 enum class GameSource : uint8_t { Emulator = 0, Console = 1 };
 
@@ -36,7 +36,9 @@ struct Session {
 
   TextureCache cache;                // no folder: no cache bitmaps are written (command-line use)
   SaveStateImage saveState;          // the save state open during an Emulator load
-  ConsoleAccess* console = nullptr;  // the console on the link, when the front end has one
+  ConsoleAccess* console = nullptr;  // the console on the link, once opened
+  std::unique_ptr<ConsoleAccess> ownedConsole;  // set when the session opened the link itself
+  ConsoleLinkOptions linkOptions;    // how to open the link on the first Console load
   LoadReport lastLoad;
 };
 

@@ -12,6 +12,7 @@
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "gamemem/console_access.h"
+#include "gamemem/console_factory.h"
 #include "gamemem/game_memory.h"
 #include "textures/odd_rows.h"
 #include "textures/texture_bitmap.h"
@@ -83,9 +84,14 @@ std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, Com
 // The Console branch up to the scan range: read the cartridge header over the link.
 std::optional<ScanRange> OpenConsole(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
   if (session.console == nullptr) {
-    frontEnd.ShowMessage({"No console link is set up, so the Console source cannot be read.", std::nullopt, true});
-    outcome = CommandOutcome::Refused;
-    return std::nullopt;
+    auto opened = OpenConsole(session.linkOptions, frontEnd);
+    if (!opened) {
+      frontEnd.ShowMessage({opened.message(), std::nullopt, true});
+      outcome = CommandOutcome::Refused;
+      return std::nullopt;
+    }
+    session.ownedConsole = std::move(opened.value());
+    session.console = session.ownedConsole.get();
   }
   uint8_t build[2] = {0, 0};
   uint8_t name[4] = {0, 0, 0, 0};
