@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "app/session.h"
+#include "gamemem/game_memory.h"
+#include "gamemem/save_state.h"
+#include "support/temp_dir.h"
+
+namespace visograft {
+namespace {
+
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<uint8_t> Counting(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7 + 3);
+  return bytes;
+}
+
+TEST(SaveStateImage, WordsAreLittleEndianFromTheImageStart) {
+  std::vector<uint8_t> bytes = Counting(0x900);
+  Session session;
+  session.saveState = SaveStateImage::FromBytes(bytes);
+  const uint32_t expected = uint32_t(bytes[0x85C]) | uint32_t(bytes[0x85D]) << 8 | uint32_t(bytes[0x85E]) << 16 |
+                            uint32_t(bytes[0x85F]) << 24;
+  EXPECT_EQ(ReadGameWord(session, 0x100), expected);
+  EXPECT_EQ(session.saveState.NameWord(), uint32_t(bytes[0x28]) | uint32_t(bytes[0x29]) << 8 |
+                                              uint32_t(bytes[0x2A]) << 16 | uint32_t(bytes[0x2B]) << 24);
+}
+
+TEST(SaveStateImage, BytesBeyondTheFileReadAsZero) {
+  std::vector<uint8_t> bytes(0x75C + 6, 0xAB);
+  SaveStateImage image = SaveStateImage::FromBytes(bytes);
+  EXPECT_EQ(image.ReadWord(0), 0xABABABABu);
+  EXPECT_EQ(image.ReadWord(4), 0x0000ABABu);  // half of it lies in the file
+  EXPECT_EQ(image.ReadWord(8), 0u);
+  EXPECT_EQ(image.ReadWord(0x0FFFFFFC), 0u);
+  EXPECT_EQ(image.ImageEnd(), 6u);
+}
+
+TEST(SaveStateImage, RefusesWhatCannotBeASaveState) {
+  TempDir dir;
+  WriteBytes(dir.File("short.pj"), std::vector<uint8_t>(0x75B, 1));
+  WriteBytes(dir.File("empty.pj"), {});
+  WriteBytes(dir.File("header-only.pj"), std::vector<uint8_t>(0x75C, 1));
+
+  auto shortFile = SaveStateImage::Open(dir.File("short.pj"));
+  ASSERT_FALSE(shortFile);
+  EXPECT_NE(shortFile.message().find("too short"), std::string::npos);
+  EXPECT_FALSE(SaveStateImage::Open(dir.File("empty.pj")));
+  EXPECT_FALSE(SaveStateImage::Open(dir.File("missing.pj")));
+  auto folder = SaveStateImage::Open(dir.path().string());
+  ASSERT_FALSE(folder);
+  EXPECT_NE(folder.message().find("not a regular file"), std::string::npos);
+  // A header with an empty image is readable; every word of it is 0.
+  auto headerOnly = SaveStateImage::Open(dir.File("header-only.pj"));
+  ASSERT_TRUE(headerOnly);
+  EXPECT_EQ(headerOnly->ReadWord(0), 0u);
+}
+
+}  // namespace
+}  // namespace visograft

@@ -1,0 +1,21 @@
+// Runs a program to its end and captures what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace visograft::testing {
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& extraEnvironment = {});
+
+// visograft-cli of this build.
+ProcessResult RunCli(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {});
+
+}  // namespace visograft::testing

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/session.h"
+#include "support/fake_front_end.h"
+#include "support/save_state_builder.h"
+#include "support/temp_dir.h"
+#include "textures/load_textures.h"
+#include "textures/save_as_bitmap.h"
+#include "textures/texture_bitmap.h"
+
+namespace visograft {
+namespace {
+
+using testing::FakeFrontEnd;
+using testing::ReadBytes;
+using testing::SaveStateBuilder;
+using testing::TempDir;
+
+constexpr uint32_t kBras = 0x42524153, kQuil = 0x5175696C;
+constexpr uint32_t kImage = 0x100000;
+
+// A first-game state whose table runs from start to end, with the bounds where build E keeps them.
+SaveStateBuilder FirstGame(uint32_t start, uint32_t end, uint8_t country = 0x45) {
+  SaveStateBuilder state(kBras, country, kImage);
+  const uint32_t bounds = country == 0x45 ? 0x8C724 : country == 0x50 ? 0x73B04 : 0x8C794;
+  state.Word(bounds, end | 0x80000000).Word(bounds + 8, (start - 8) | 0x80000000);
+  return state;
+}
+
+// Descriptor at address, its texel pointer in the word before it.
+void AddTexture(SaveStateBuilder& state, uint32_t address, uint32_t descriptor, uint32_t texels) {
+  state.Word(address - 4, texels | 0x80000000).Word(address, descriptor);
+}
+
+class LoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.cache = TextureCache(dir.File("cache"));
+    frontEnd.textureCount = &session.TextureCount;
+  }
+
+  CommandOutcome Load(const std::string& path) {
+    frontEnd.fileAnswers.push_back(path);
+    return LoadGameTextures(session, frontEnd);
+  }
+  std::string Write(const SaveStateBuilder& state, const std::string& name) {
+    state.Write(dir.File(name));
+    return dir.File(name);
+  }
+
+  TempDir dir;
+  Session session;
+  FakeFrontEnd frontEnd;
+};
+
+TEST_F(LoadTest, AsksForASaveStateAndFindsItsTextures) {
+  SaveStateBuilder state = FirstGame(0x20000, 0x20100);
+  AddTexture(state, 0x20010, 0x20400F09, 0x30000);
+  state.Word(0x30000, 0x00010203).Half(0x30000 + 2048, 0xF801).Half(0x30000 + 2050, 0x07C1);
+  ASSERT_EQ(Load(Write(state, "game.pj")), CommandOutcome::Done);
+
+  ASSERT_EQ(frontEnd.dialogs.size(), 1u);
+  EXPECT_EQ(frontEnd.dialogs[0].kind, FileDialogOptions::Kind::Open);
+  EXPECT_EQ(frontEnd.dialogs[0].defaultExtension, "pj");
+  EXPECT_EQ(frontEnd.dialogs[0].initialName, "save.pj");
+  EXPECT_EQ(frontEnd.dialogs[0].filter, "Project 64 Save State (*.pj)|*.pj|");
+  EXPECT_TRUE(frontEnd.messages.empty());
+
+  ASSERT_EQ(session.TextureCount, 1);
+  const TextureRecord& record = session.TextureTable[0];
+  EXPECT_EQ(record.paletteCount, 16);
+  EXPECT_EQ(record.width, 32);
+  EXPECT_EQ(record.height, 64);
+  EXPECT_EQ(record.format, 0x09);
+  EXPECT_EQ(record.descriptorAddress, 0x80020010u);
+  EXPECT_EQ(record.texelAddress, 0x80030000u);
+  EXPECT_EQ(record.texels[0], 0x00010203u);
+  EXPECT_EQ(record.palette[0], 0xF801);
+  EXPECT_EQ(record.palette[1], 0x07C1);
+  EXPECT_EQ(session.LoadedStatePath, dir.File("game.pj"));
+  EXPECT_EQ(session.LoadedGame, GameKind::FirstGame);
+  EXPECT_EQ(session.ActiveSource, GameSource::Emulator);
+  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.statusHistory, (std::vector<std::string>{"20010 20400F09", "1 Textures Found."}));
+  EXPECT_TRUE(std::filesystem::exists(session.cache.CacheBitmapPath(0)));
+}
+
+TEST_F(LoadTest, AdjacentDescriptorsBothCountAndThePaletteFollowsItsGap) {
+  SaveStateBuilder state = FirstGame(0x20000, 0x20100);
+  // Two matches 4 bytes apart: the second one's pointer is the first descriptor word.
+  AddTexture(state, 0x20010, 0x202004C9, 0x30000);
+  state.Word(0x20014, 0x202004C9);
+  // 32 x 32 8-bit 0xC9: palette after 1024 texel bytes and a gap of 376; five entries read as three words.
+  const uint32_t palette = 0x30000 + 1024 + 376;
+  for (uint16_t i = 0; i < 6; ++i) state.Half(palette + 2 * i, uint16_t(0x1000 + i));
+  ASSERT_EQ(Load(Write(state, "two.pj")), CommandOutcome::Done);
+  ASSERT_EQ(session.TextureCount, 2);
+  const TextureRecord& first = session.TextureTable[0];
+  EXPECT_EQ(first.paletteCount, 5);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(first.palette[i], 0x1000 + i) << i;
+  EXPECT_EQ(first.palette[6], 0);
+  EXPECT_EQ(session.TextureTable[1].texelAddress, 0x202004C9u);  // the first descriptor, as stored
+}
+
+TEST_F(LoadTest, OddRowsArePutInPlainOrderWhereTheGameExchangesThem) {
+  SaveStateBuilder state = FirstGame(0x20000, 0x20100);
+  AddTexture(state, 0x20010, 0x20200F08, 0x30000);  // 4-bit 0x08: stored plain
+  AddTexture(state, 0x20020, 0x20200FC8, 0x31000);  // 4-bit 0xC8: odd rows exchanged
+  for (uint32_t w = 0; w < 128; ++w) state.Word(0x30000 + 4 * w, w).Word(0x31000 + 4 * w, w);
+  ASSERT_EQ(Load(Write(state, "rows.pj")), CommandOutcome::Done);
+  ASSERT_EQ(session.TextureCount, 2);
+  // 32 wide at 4 bits: four words a row; row 1 holds words 4 to 7.
+  EXPECT_EQ(session.TextureTable[0].texels[4], 4u);
+  EXPECT_EQ(session.TextureTable[1].texels[4], 5u);
+  EXPECT_EQ(session.TextureTable[1].texels[5], 4u);
+  EXPECT_EQ(session.TextureTable[1].texels[0], 0u);
+}
+
+TEST_F(LoadTest, BuildPicksWhereTheBoundsAreRead) {
+  for (uint8_t country : {uint8_t(0x45), uint8_t(0x50), uint8_t(0x4A)}) {
+    SaveStateBuilder state = FirstGame(0x40000, 0x40010, country);
+    AddTexture(state, 0x40008, 0x20200009, 0x50000);
+    ASSERT_EQ(Load(Write(state, "build.pj")), CommandOutcome::Done);
+    EXPECT_EQ(session.TextureCount, 1) << int(country);
+    EXPECT_EQ(session.lastLoad.range.start, 0x40000u);
+    EXPECT_EQ(session.lastLoad.range.end, 0x40010u);
+  }
+  EXPECT_EQ(session.lastLoad.build, GameBuild::BuildOther);
+}
+
+TEST_F(LoadTest, SecondGameScansItsFixedRangeWithoutStatusUntilTheEnd) {
+  SaveStateBuilder state(kQuil, 0x45, 0x800000);
+  AddTexture(state, 0x500004, 0x40400F08, 0x100000);
+  AddTexture(state, 0x7FFFFC, 0x20400009, 0x100000);  // the last word of the range
+  state.Word(0x4FFFFC, 0x20400009);                     // just before it: not scanned
+  ASSERT_EQ(Load(Write(state, "second.pj")), CommandOutcome::Done);
+  EXPECT_EQ(session.LoadedGame, GameKind::SecondGame);
+  EXPECT_EQ(session.TextureCount, 2);
+  EXPECT_EQ(frontEnd.statusHistory, (std::vector<std::string>{"2 Textures Found."}));
+}
+
+TEST_F(LoadTest, RefusalsLeaveThePreviousLoadAsItWas) {
+  SaveStateBuilder good = FirstGame(0x20000, 0x20100);
+  AddTexture(good, 0x20010, 0x20200009, 0x30000);
+  const std::string goodPath = Write(good, "good.pj");
+  ASSERT_EQ(Load(goodPath), CommandOutcome::Done);
+  ASSERT_EQ(session.TextureCount, 1);
+
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string text;
+    std::string caption;
+    bool keepsNewPath;
+  };
+  std::vector<uint8_t> secondGame = SaveStateBuilder(kQuil, 0x45, 16).Bytes();
+  std::vector<uint8_t> firstGame = SaveStateBuilder(kBras, 0x45, 16).Bytes();
+  const std::vector<Case> cases = {
+      {"a.pj3", firstGame, "a.pj3 is not\r\n a Brasswing PJ64 Save", "Invalid File", false},
+      {"second.PJ", secondGame, "second.PJ is not\r\n a Brasswing PJ64 Save", "Invalid File", false},
+      {"mixed.Pj", firstGame, "mixed.Pj is not\r\n a Brasswing PJ64 Save", "Invalid File", false},
+      {"noext", firstGame, "noext. is not\r\n a Brasswing PJ64 Save", "Invalid File", false},
+      {"short.pj", std::vector<uint8_t>(100, 0), "", "Invalid File", false},
+      {"empty.pj", {}, "", "Invalid File", false},
+  };
+  for (const Case& c : cases) {
+    testing::WriteBytes(dir.File(c.name), c.bytes);
+    frontEnd.messages.clear();
+    EXPECT_EQ(Load(dir.File(c.name)), CommandOutcome::Refused) << c.name;
+    ASSERT_EQ(frontEnd.messages.size(), 1u) << c.name;
+    if (!c.text.empty()) EXPECT_EQ(frontEnd.messages[0].text, c.text);
+    EXPECT_EQ(frontEnd.messages[0].caption, c.caption) << c.name;
+    EXPECT_TRUE(frontEnd.messages[0].ownedByWindow);
+    EXPECT_EQ(session.LoadedStatePath, goodPath) << c.name;
+    EXPECT_EQ(session.TextureCount, 1) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(session.cache.CacheBitmapPath(0))) << c.name;
+  }
+
+  // A path naming no file replaces the remembered path, and changes nothing else.
+  frontEnd.messages.clear();
+  EXPECT_EQ(Load(dir.File("missing.pj")), CommandOutcome::Refused);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].text, "Invalid File Specified");
+  EXPECT_EQ(frontEnd.messages[0].caption, "It Doesn't Exist");
+  EXPECT_EQ(session.LoadedStatePath, dir.File("missing.pj"));
+  EXPECT_EQ(session.TextureCount, 1);
+
+  // Cancelling changes nothing at all.
+  frontEnd.fileAnswers.push_back(std::nullopt);
+  EXPECT_EQ(LoadGameTextures(session, frontEnd), CommandOutcome::Cancelled);
+  EXPECT_EQ(session.LoadedStatePath, dir.File("missing.pj"));
+  EXPECT_EQ(frontEnd.rebuilds, 1);
+}
+
+TEST_F(LoadTest, ANewLoadRemovesEveryCacheBitmapOfTheLastOne) {
+  SaveStateBuilder many = FirstGame(0x20000, 0x20100);
+  for (uint32_t i = 0; i < 5; ++i) AddTexture(many, 0x20010 + 16 * i, 0x20200009, 0x30000);
+  ASSERT_EQ(Load(Write(many, "many.pj")), CommandOutcome::Done);
+  ASSERT_EQ(session.TextureCount, 5);
+  SaveStateBuilder fewer = FirstGame(0x20000, 0x20100);
+  AddTexture(fewer, 0x20010, 0x20200009, 0x30000);
+  ASSERT_EQ(Load(Write(fewer, "fewer.pj")), CommandOutcome::Done);
+  EXPECT_EQ(session.TextureCount, 1);
+  EXPECT_TRUE(std::filesystem::exists(session.cache.CacheBitmapPath(0)));
+  for (int i = 1; i < 5; ++i) EXPECT_FALSE(std::filesystem::exists(session.cache.CacheBitmapPath(i))) << i;
+
+  // An upside-down range finds nothing but still clears the cache.
+  ASSERT_EQ(Load(Write(FirstGame(0x30000, 0x20000), "upside.pj")), CommandOutcome::Done);
+  EXPECT_EQ(session.TextureCount, 0);
+  EXPECT_FALSE(std::filesystem::exists(session.cache.CacheBitmapPath(0)));
+  EXPECT_EQ(frontEnd.status(), "0 Textures Found.");
+}
+
+TEST_F(LoadTest, CacheBitmapIsWhatSaveAsBitmapWrites) {
+  SaveStateBuilder state = FirstGame(0x20000, 0x20100);
+  AddTexture(state, 0x20010, 0x30200F69, 0x30000);
+  for (uint32_t w = 0; w < 384; ++w) state.Word(0x30000 + 4 * w, w * 0x01010101u);
+  for (uint16_t i = 0; i < 16; ++i) state.Half(0x30000 + 1536 + 512 + 2 * i, uint16_t(i * 0x1111));
+  ASSERT_EQ(Load(Write(state, "save.pj")), CommandOutcome::Done);
+  frontEnd.selectionMark = 0;
+  frontEnd.fileAnswers.push_back(dir.File("face.bmp"));
+  EXPECT_EQ(SaveAsBitmap(session, frontEnd), CommandOutcome::Done);
+  EXPECT_EQ(frontEnd.dialogs.back().initialName, "bwface.bmp");
+  EXPECT_EQ(frontEnd.dialogs.back().kind, FileDialogOptions::Kind::Save);
+  EXPECT_EQ(ReadBytes(dir.File("face.bmp")), ReadBytes(session.cache.CacheBitmapPath(0)));
+
+  // A file that cannot be written is reported, not passed over.
+  frontEnd.fileAnswers.push_back(dir.File("no-such-folder/face.bmp"));
+  EXPECT_EQ(SaveAsBitmap(session, frontEnd), CommandOutcome::Refused);
+  EXPECT_EQ(frontEnd.messages.back().caption, "Save As Bitmap");
+
+  // No selection: nothing happens.
+  frontEnd.selectionMark = -1;
+  const size_t dialogs = frontEnd.dialogs.size();
+  EXPECT_EQ(SaveAsBitmap(session, frontEnd), CommandOutcome::Cancelled);
+  EXPECT_EQ(frontEnd.dialogs.size(), dialogs);
+
+  RemoveCacheFiles(session);
+  EXPECT_FALSE(std::filesystem::exists(session.cache.CacheBitmapPath(0)));
+}
+
+TEST_F(LoadTest, TheTableStopsAtItsSize) {
+  SaveStateBuilder state = FirstGame(0x20000, 0x20000 + 8 * 1300);
+  for (uint32_t i = 0; i < 1300; ++i) AddTexture(state, 0x20004 + 8 * i, 0x20200009, 0x60000);
+  session.cache = TextureCache();  // 1300 cache bitmaps are not the point here
+  ASSERT_EQ(Load(Write(state, "full.pj")), CommandOutcome::Done);
+  EXPECT_EQ(session.TextureCount, 1280);
+  EXPECT_EQ(frontEnd.status(), "1280 Textures Found.");
+}
+
+TEST_F(LoadTest, PointersAndBoundsOutsideTheImageReadAsZero) {
+  SaveStateBuilder state = FirstGame(0x20000, 0x0FFFFFFC);
+  AddTexture(state, 0x20010, 0x40200009, 0x0FFFFF00);  // texels run past the top of memory
+  AddTexture(state, 0x20020, 0x20200009, 0x0FFFFFFC);
+  ASSERT_EQ(Load(Write(state, "wild.pj")), CommandOutcome::Done);
+  ASSERT_EQ(session.TextureCount, 2);
+  EXPECT_EQ(session.TextureTable[0].texels[0], 0u);
+  EXPECT_EQ(session.lastLoad.range.end, 0x0FFFFFFCu);
+}
+
+}  // namespace
+}  // namespace visograft
