@@ -24,10 +24,16 @@ struct LoadReport {
   ScanRange range;
 };
 
-struct Session {
-  Session() : TextureTable(std::make_unique<TextureRecord[]>(kTextureTableSize)) {}
+struct TextureTableDeleter {
+  void* mapping = nullptr;
+  void operator()(TextureRecord* table) const;
+};
 
-  std::unique_ptr<TextureRecord[]> TextureTable;
+struct Session {
+  Session();
+
+  // kTextureTableSize records, zero at start.
+  std::unique_ptr<TextureRecord[], TextureTableDeleter> TextureTable;
   int32_t TextureCount = 0;
   GameKind LoadedGame = GameKind::FirstGame;
   GameSource ActiveSource = GameSource::Emulator;

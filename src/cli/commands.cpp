@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "app/session.h"
 #include "common/file_io.h"
@@ -48,6 +51,27 @@ std::optional<int> LoadOnlySource(CliSourceContext& context, std::vector<std::st
   if (!source) return UsageError(error);
   if (auto leftover = RejectLeftovers(arguments)) return leftover;
   return context.Load(*source);
+}
+
+// Writes face-NNNN.bmp for every record. Creating files is what takes the time, and the file
+// system does it faster from two threads than from one.
+Status WriteFaces(const Session& session, const std::string& folder) {
+  const int count = session.TextureCount;
+  std::atomic<int> next{0};
+  std::vector<Status> results(size_t(std::max(count, 0)));
+  auto work = [&] {
+    for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      const TextureRecord& r = session.TextureTable[i];
+      results[size_t(i)] = WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette,
+                                              folder + Format("/face-%04d.bmp", i), r.format);
+    }
+  };
+  std::thread helper(work);
+  work();
+  helper.join();
+  for (const Status& result : results)
+    if (!result) return result;
+  return {};
 }
 
 }  // namespace
@@ -102,15 +126,10 @@ int RunExtract(const CliOptions& options) {
     context.frontEnd().ShowMessage({"Cannot create the folder " + *folder + ": " + made.message() + ".", std::nullopt, true});
     return kExitRefused;
   }
-  const Session& session = context.session();
-  for (int i = 0; i < session.TextureCount; ++i) {
-    const TextureRecord& r = session.TextureTable[i];
-    std::string path = *folder + Format("/face-%04d.bmp", i);
-    Status written = WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette, path, r.format);
-    if (!written) {
-      context.frontEnd().ShowMessage({written.message(), std::nullopt, true});
-      return kExitRefused;
-    }
+  Status written = WriteFaces(context.session(), *folder);
+  if (!written) {
+    context.frontEnd().ShowMessage({written.message(), std::nullopt, true});
+    return kExitRefused;
   }
   std::printf("%s\n", context.frontEnd().status().c_str());
   return kExitDone;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -45,37 +46,87 @@ Result<std::vector<uint8_t>> ReadFilePrefix(const std::string& path, size_t maxB
   return bytes;
 }
 
-Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return Status::Fail(DescribeErrno("Cannot write", path));
-  // mkstemp makes the file private; a saved picture should get the usual permissions.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+namespace {
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      std::string message = DescribeErrno("Cannot write", path);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return Status::Fail(message);
+      return false;
     }
     done += static_cast<size_t>(wrote);
   }
-  if (::close(fd) != 0) {
-    std::string message = DescribeErrno("Cannot write", path);
-    ::unlink(temporary.c_str());
-    return Status::Fail(message);
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A named file beside the target, renamed over it once complete.
+Status WriteThroughTemporaryName(const std::string& path, std::span<const uint8_t> bytes) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return Status::Fail(DescribeErrno("Cannot write", path));
+  // mkstemp makes the file private; a saved file should get the usual permissions.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  bool written = WriteAll(fd, bytes);
+  if (::close(fd) != 0) written = false;
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     std::string message = DescribeErrno("Cannot write", path);
     ::unlink(temporary.c_str());
     return Status::Fail(message);
   }
   return {};
+}
+
+}  // namespace
+
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  // Fast path: an unnamed file in the target's folder, given its name only once complete.
+  // It can only take a name that is free; an existing file is replaced by rename instead.
+  int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return WriteThroughTemporaryName(path, bytes);
+    return Status::Fail(DescribeErrno("Cannot write", path));
+  }
+  if (!WriteAll(fd, bytes)) {
+    std::string message = DescribeErrno("Cannot write", path);
+    ::close(fd);
+    return Status::Fail(message);
+  }
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  auto link = [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  };
+  int linkError = link(path);
+  // The name is taken: give the finished file a free name beside it, then rename it over.
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; linkError == EEXIST && attempt < 16; ++attempt) {
+    const std::string temporary =
+        path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    linkError = link(temporary);
+    if (linkError != 0) continue;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+      std::string message = DescribeErrno("Cannot write", path);
+      ::unlink(temporary.c_str());
+      ::close(fd);
+      return Status::Fail(message);
+    }
+  }
+  ::close(fd);
+  if (linkError == 0) return {};
+  // No /proc, or a file system that cannot link: the plain way.
+  if (linkError == ENOENT || linkError == EPERM || linkError == EXDEV || linkError == EMLINK)
+    return WriteThroughTemporaryName(path, bytes);
+  errno = linkError;
+  return Status::Fail(DescribeErrno("Cannot write", path));
 }
 
 static size_t NameStart(const std::string& path) {

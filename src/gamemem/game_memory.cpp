@@ -1,12 +1,10 @@
 #include "gamemem/game_memory.h"
 
-#include "app/session.h"
 #include "gamemem/console_access.h"
 
 namespace visograft {
 
-uint32_t ReadGameWord(const Session& session, uint32_t address) {
-  if (session.ActiveSource == GameSource::Emulator) return session.saveState.ReadWord(address);
+uint32_t ReadConsoleWord(const Session& session, uint32_t address) {
   if (session.console == nullptr) return 0;
   uint8_t bytes[4] = {0, 0, 0, 0};
   session.console->ReadBlock(address | kCachedSegment, 4, bytes);

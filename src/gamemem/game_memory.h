@@ -3,12 +3,17 @@
 
 #include <cstdint>
 
+#include "app/session.h"
+
 namespace visograft {
 
-struct Session;
+uint32_t ReadConsoleWord(const Session& session, uint32_t address);
 
 // The console's (big-endian) word at a physical game address. Never fails: an unreadable word
 // is 0 on a save state; on the console the link has already told the user.
-uint32_t ReadGameWord(const Session& session, uint32_t address);
+inline uint32_t ReadGameWord(const Session& session, uint32_t address) {
+  if (session.ActiveSource == GameSource::Emulator) return session.saveState.ReadWord(address);
+  return ReadConsoleWord(session, address);
+}
 
 }  // namespace visograft

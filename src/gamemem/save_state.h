@@ -3,7 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <endian.h>
+
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,19 +26,20 @@ class SaveStateImage {
   // Reads the file once. Game addresses are 28 bits, so nothing beyond the highest address is
   // read of an oversized file. A file shorter than the header before the memory image is refused.
   static Result<SaveStateImage> Open(const std::string& path);
-  static SaveStateImage FromBytes(std::vector<uint8_t> bytes) { return SaveStateImage(std::move(bytes)); }
+  static SaveStateImage FromBytes(std::vector<uint8_t> bytes);
 
   SaveStateImage() = default;
 
   // The little-endian word at a file offset; bytes beyond the end of the file read as 0.
   uint32_t FileWord(size_t offset) const {
-    if (offset + 4 <= bytes_.size()) {
-      const uint8_t* p = bytes_.data() + offset;
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    if (offset + 4 <= size_) {
+      uint32_t word;
+      std::memcpy(&word, data_.get() + offset, 4);
+      return le32toh(word);
     }
     uint32_t word = 0;
     for (size_t i = 0; i < 4; ++i)
-      if (offset + i < bytes_.size()) word |= uint32_t(bytes_[offset + i]) << (8 * i);
+      if (offset + i < size_) word |= uint32_t(data_.get()[offset + i]) << (8 * i);
     return word;
   }
 
@@ -45,15 +51,15 @@ class SaveStateImage {
   uint8_t CountryCode() const { return uint8_t(CountryWord() >> 8); }
 
   // Game addresses from here on read as 0: the end of the memory image as far as the file goes.
-  uint32_t ImageEnd() const {
-    return bytes_.size() <= kMemoryImageOffset ? 0 : uint32_t(bytes_.size() - kMemoryImageOffset);
-  }
-  bool empty() const { return bytes_.empty(); }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  uint32_t ImageEnd() const { return size_ <= kMemoryImageOffset ? 0 : uint32_t(size_ - kMemoryImageOffset); }
+  bool empty() const { return size_ == 0; }
+  std::span<const uint8_t> bytes() const { return {data_.get(), size_}; }
 
  private:
-  explicit SaveStateImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  std::vector<uint8_t> bytes_;
+  SaveStateImage(std::shared_ptr<const uint8_t> data, size_t size) : data_(std::move(data)), size_(size) {}
+  // The file's bytes: mapped from the page cache when opened, owned when made in memory.
+  std::shared_ptr<const uint8_t> data_;
+  size_t size_ = 0;
 };
 
 }  // namespace visograft

@@ -26,11 +26,7 @@ std::span<const uint32_t> DescriptorList(GameKind game) {
   return kSecondGameDescriptors;
 }
 
-bool IsFaceDescriptor(GameKind game, uint32_t word) {
-  uint32_t masked = word & kDescriptorMask;
-  // Most words of memory fail on the format byte alone; check it before the list.
-  uint8_t format = uint8_t(masked);
-  if ((format & 0x0E) != 0x08) return false;
+bool IsInDescriptorList(GameKind game, uint32_t masked) {
   auto list = DescriptorList(game);
   return std::find(list.begin(), list.end(), masked) != list.end();
 }

@@ -14,7 +14,12 @@ enum class OddRowSwap { None, Swap8, Swap4 };
 // Descriptor words as the game stores them, with the palette-size byte (bits 8-15) cleared.
 std::span<const uint32_t> DescriptorList(GameKind game);
 inline constexpr uint32_t kDescriptorMask = 0xFFFF00FF;
-bool IsFaceDescriptor(GameKind game, uint32_t word);
+bool IsInDescriptorList(GameKind game, uint32_t maskedWord);
+inline bool IsFaceDescriptor(GameKind game, uint32_t word) {
+  // Most words of memory fail on the format byte alone (every code ends in 8 or 9).
+  if ((word & 0x0E) != 0x08) return false;
+  return IsInDescriptorList(game, word & kDescriptorMask);
+}
 
 enum class TexelDepth { None, Bits8, Bits4 };
 // Which texel size the load reads for a format: the first game knows its codes exactly, the

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Times visograft-cli list and extract on an 8 MiB second-game sample with 1280 textures against
+# md5sum of the same file, and prints the ratios (median of several runs each, warm page cache).
+# Usage: bench/cli_ratio.sh [path/to/visograft-cli] [runs]
+set -euo pipefail
+cli=${1:-build/src/visograft-cli}
+runs=${2:-21}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$cli" sample -o "$work/bench.pj" --game second --textures 1280 --seed 3
+[[ $("$cli" info "$work/bench.pj" | tail -n 1) == "textures: 1280" ]] || { echo "sample is not as expected" >&2; exit 1; }
+
+median_us() {  # command...
+  local times=()
+  for ((i = 0; i < runs; i++)); do
+    local start end
+    rm -rf "$work/faces"  # extract into a new folder, as a user would
+    start=${EPOCHREALTIME/./}  # microseconds, without starting a process
+    "$@" >/dev/null
+    end=${EPOCHREALTIME/./}
+    times+=($((end - start)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+}
+
+md5sum "$work/bench.pj" >/dev/null  # warm the page cache
+md5=$(median_us md5sum "$work/bench.pj")
+list=$(median_us "$cli" list "$work/bench.pj")
+extract=$(median_us "$cli" extract "$work/bench.pj" -o "$work/faces")
+
+awk -v m="$md5" -v l="$list" -v e="$extract" 'BEGIN {
+  printf "md5sum   %7.2f ms\n", m / 1e3
+  printf "list     %7.2f ms   %.2f x md5sum (target at most 0.5)\n", l / 1e3, l / m
+  printf "extract  %7.2f ms   %.2f x md5sum (target at most 2)\n", e / 1e3, e / m
+}'
