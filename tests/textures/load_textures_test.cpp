@@ -170,7 +170,9 @@ TEST_F(LoadTest, RefusalsLeaveThePreviousLoadAsItWas) {
     frontEnd.messages.clear();
     EXPECT_EQ(Load(dir.File(c.name)), CommandOutcome::Refused) << c.name;
     ASSERT_EQ(frontEnd.messages.size(), 1u) << c.name;
-    if (!c.text.empty()) EXPECT_EQ(frontEnd.messages[0].text, c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(frontEnd.messages[0].text, c.text);
+    }
     EXPECT_EQ(frontEnd.messages[0].caption, c.caption) << c.name;
     EXPECT_TRUE(frontEnd.messages[0].ownedByWindow);
     EXPECT_EQ(session.LoadedStatePath, goodPath) << c.name;
