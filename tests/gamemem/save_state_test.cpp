@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/session.h"
 #include "gamemem/game_memory.h"
 #include "gamemem/save_state.h"
@@ -56,6 +58,18 @@ TEST(SaveStateImage, RefusesWhatCannotBeASaveState) {
   auto headerOnly = SaveStateImage::Open(dir.File("header-only.pj"));
   ASSERT_TRUE(headerOnly);
   EXPECT_EQ(headerOnly->ReadWord(0), 0u);
+}
+
+TEST(SaveStateImage, AnOversizedFileIsReadOnlyAsFarAsAddressesReach) {
+  TempDir dir;
+  const std::string path = dir.File("huge.pj");
+  WriteBytes(path, std::vector<uint8_t>(0x800, 0x11));
+  std::filesystem::resize_file(path, 0x20000000);  // sparse: 512 MiB of zeros after the header
+  auto image = SaveStateImage::Open(path);
+  ASSERT_TRUE(image) << image.message();
+  EXPECT_EQ(image->ImageEnd(), 0x10000004u);
+  EXPECT_EQ(image->ReadWord(0), 0x11111111u);
+  EXPECT_EQ(image->ReadWord(0x0FFFFFFC), 0u);
 }
 
 }  // namespace

@@ -243,6 +243,25 @@ TEST_F(LoadTest, CacheBitmapIsWhatSaveAsBitmapWrites) {
   EXPECT_FALSE(std::filesystem::exists(session.cache.CacheBitmapPath(0)));
 }
 
+TEST_F(LoadTest, RandomBytesAreRefusedAndAnUnwritableCacheStillLoads) {
+  std::vector<uint8_t> noise(0x20000);
+  uint32_t x = 12345;
+  for (uint8_t& byte : noise) byte = uint8_t((x = x * 1103515245 + 12345) >> 16);
+  testing::WriteBytes(dir.File("noise.pj"), noise);
+  EXPECT_EQ(Load(dir.File("noise.pj")), CommandOutcome::Refused);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].caption, "Invalid File");
+
+  // A file stands where the cache folder should be: no bitmaps, but the load itself completes.
+  testing::WriteBytes(dir.File("blocked"), {1});
+  session.cache = TextureCache(dir.File("blocked"));
+  SaveStateBuilder state = FirstGame(0x20000, 0x20100);
+  AddTexture(state, 0x20010, 0x20200009, 0x30000);
+  ASSERT_EQ(Load(Write(state, "cacheless.pj")), CommandOutcome::Done);
+  EXPECT_EQ(session.TextureCount, 1);
+  EXPECT_EQ(frontEnd.status(), "1 Textures Found.");
+}
+
 TEST_F(LoadTest, TheTableStopsAtItsSize) {
   SaveStateBuilder state = FirstGame(0x20000, 0x20000 + 8 * 1300);
   for (uint32_t i = 0; i < 1300; ++i) AddTexture(state, 0x20004 + 8 * i, 0x20200009, 0x60000);
