@@ -67,7 +67,7 @@ TEST(SaveStateImage, AnOversizedFileIsReadOnlyAsFarAsAddressesReach) {
   std::filesystem::resize_file(path, 0x20000000);  // sparse: 512 MiB of zeros after the header
   auto image = SaveStateImage::Open(path);
   ASSERT_TRUE(image) << image.message();
-  EXPECT_EQ(image->ImageEnd(), 0x10000004u);
+  EXPECT_EQ(image->ImageEnd(), 0x10000003u);  // a word at 0x0FFFFFFF ends there
   EXPECT_EQ(image->ReadWord(0), 0x11111111u);
   EXPECT_EQ(image->ReadWord(0x0FFFFFFC), 0u);
 }
