@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ struct Session {
   std::unique_ptr<ConsoleAccess> ownedConsole;  // set when the session opened the link itself
   ConsoleLinkOptions linkOptions;    // how to open the link on the first Console load
   LoadReport lastLoad;
+  // Called by a load once record N and its cache bitmap are complete, for callers that act on
+  // records while the scan goes on.
+  std::function<void(int index)> recordMade;
 };
 
 }  // namespace visograft

@@ -2,18 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "app/session.h"
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "cli/cli_source.h"
+#include "cli/face_writer.h"
 #include "sample/sample_save_state.h"
 #include "textures/texture_bitmap.h"
 
@@ -51,27 +49,6 @@ std::optional<int> LoadOnlySource(CliSourceContext& context, std::vector<std::st
   if (!source) return UsageError(error);
   if (auto leftover = RejectLeftovers(arguments)) return leftover;
   return context.Load(*source);
-}
-
-// Writes face-NNNN.bmp for every record. Creating files is what takes the time, and the file
-// system does it faster from two threads than from one.
-Status WriteFaces(const Session& session, const std::string& folder) {
-  const int count = session.TextureCount;
-  std::atomic<int> next{0};
-  std::vector<Status> results(size_t(std::max(count, 0)));
-  auto work = [&] {
-    for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      const TextureRecord& r = session.TextureTable[i];
-      results[size_t(i)] = WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette,
-                                              folder + Format("/face-%04d.bmp", i), r.format);
-    }
-  };
-  std::thread helper(work);
-  work();
-  helper.join();
-  for (const Status& result : results)
-    if (!result) return result;
-  return {};
 }
 
 }  // namespace
@@ -118,15 +95,13 @@ int RunExtract(const CliOptions& options) {
   if (!error.empty()) return UsageError(error);
   if (!folder) return UsageError("extract needs -o DIR.");
   CliSourceContext context(options);
-  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
-
-  std::error_code made;
-  std::filesystem::create_directories(*folder, made);
-  if (made) {
-    context.frontEnd().ShowMessage({"Cannot create the folder " + *folder + ": " + made.message() + ".", std::nullopt, true});
-    return kExitRefused;
-  }
-  Status written = WriteFaces(context.session(), *folder);
+  // The faces are written as the load finds them. A refused load finds none and creates nothing.
+  FaceWriter writer(context.session(), *folder);
+  context.session().recordMade = [&writer](int index) { writer.RecordReady(index); };
+  std::optional<int> refused = LoadOnlySource(context, arguments);
+  context.session().recordMade = nullptr;
+  if (refused) return *refused;
+  Status written = writer.Finish();
   if (!written) {
     context.frontEnd().ShowMessage({written.message(), std::nullopt, true});
     return kExitRefused;

@@ -177,6 +177,7 @@ void MakeRecord(Session& session, FrontEnd& frontEnd, uint32_t cursor, uint32_t 
                              session.cache.CacheBitmapPath(index), record.format);
   }
   session.TextureCount = index + 1;
+  if (session.recordMade) session.recordMade(index);
 }
 
 }  // namespace

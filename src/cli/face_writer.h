@@ -1,0 +1,48 @@
+// Writes face-NNNN.bmp files while the load is still finding textures. Creating files is what
+// takes the time, and the file system does it faster from two threads than from one.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/result.h"
+
+namespace visograft {
+
+struct Session;
+
+class FaceWriter {
+ public:
+  FaceWriter(const Session& session, std::string folder);
+  ~FaceWriter();
+  FaceWriter(const FaceWriter&) = delete;
+  FaceWriter& operator=(const FaceWriter&) = delete;
+
+  // Record index is complete and will not change any more; records arrive in order from 0.
+  void RecordReady(int index);
+  // Waits for every ready record to be written, and makes the folder even when none was.
+  // The first failure, in index order, if any. Without it, nothing more is created.
+  Status Finish();
+
+ private:
+  void Work();
+  void StopWorkers();
+  Status CreateFolder();
+
+  const Session& session_;
+  const std::string folder_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int ready_ = 0;       // records 0 to ready_ - 1 may be written
+  int claimed_ = 0;     // the next record a worker takes
+  bool finished_ = false;
+  bool folderMade_ = false;
+  Status folderStatus_;
+  std::vector<Status> results_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace visograft
