@@ -5,12 +5,16 @@
 
 namespace visograft {
 
-uint32_t ReadGameWord(const Session& session, uint32_t address) {
+std::optional<uint32_t> TryReadGameWord(const Session& session, uint32_t address) {
   if (session.ActiveSource == GameSource::Emulator) return session.saveState.ReadWord(address);
-  if (session.console == nullptr) return 0;
+  if (session.console == nullptr) return std::nullopt;
   uint8_t bytes[4] = {0, 0, 0, 0};
-  session.console->ReadBlock(address | kCachedSegment, 4, bytes);
+  if (!session.console->ReadBlock(address | kCachedSegment, 4, bytes)) return std::nullopt;
   return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+uint32_t ReadGameWord(const Session& session, uint32_t address) {
+  return TryReadGameWord(session, address).value_or(0);
 }
 
 }  // namespace visograft
