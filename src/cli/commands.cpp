@@ -61,7 +61,9 @@ int UsageError(const std::string& text) {
 int RunInfo(const CliOptions& options) {
   CliSourceContext context(options);
   std::vector<std::string> arguments = options.arguments;
-  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
+  if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
+  // Nothing goes to standard output for a command that failed at its end.
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
   const Session& session = context.session();
   const bool firstGame = session.LoadedGame == GameKind::FirstGame;
   std::printf("game: %s\n", firstGame ? "first" : "second");
@@ -74,7 +76,8 @@ int RunInfo(const CliOptions& options) {
 int RunList(const CliOptions& options) {
   CliSourceContext context(options);
   std::vector<std::string> arguments = options.arguments;
-  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
+  if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
   const Session& session = context.session();
   std::string out = "index\twidth\theight\tformat\tcolors\tdescriptor\ttexels\n";
   out.reserve(out.size() + size_t(session.TextureCount) * 48);
@@ -94,13 +97,13 @@ int RunExtract(const CliOptions& options) {
   if (!error.empty()) return UsageError(error);
   if (!folder) return UsageError("extract needs -o DIR.");
   CliSourceContext context(options);
-  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
+  if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
 
   std::error_code made;
   std::filesystem::create_directories(*folder, made);
   if (made) {
     context.frontEnd().ShowMessage({"Cannot create the folder " + *folder + ": " + made.message() + ".", std::nullopt, true});
-    return kExitRefused;
+    return context.Finish(kExitRefused);
   }
   const Session& session = context.session();
   for (int i = 0; i < session.TextureCount; ++i) {
@@ -109,9 +112,10 @@ int RunExtract(const CliOptions& options) {
     Status written = WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette, path, r.format);
     if (!written) {
       context.frontEnd().ShowMessage({written.message(), std::nullopt, true});
-      return kExitRefused;
+      return context.Finish(kExitRefused);
     }
   }
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
   std::printf("%s\n", context.frontEnd().status().c_str());
   return kExitDone;
 }
