@@ -45,6 +45,8 @@ class SimulatedConsole : public PortIo {
   uint8_t ConsoleByte(uint32_t address) const;
   GameKind game() const { return game_; }
   uint32_t MemorySize() const { return memorySize_; }
+  // Nibbles answered so far: where a console told to stop answering would stop.
+  uint64_t NibblesAnswered() const { return nibblesAnswered_; }
   // Whether the last return command has been received and the game runs on.
   bool InGame() const { return stage_ == Stage::AwaitingAttention && returnedToGame_; }
 
