@@ -24,13 +24,20 @@ void PrepareSettingsFile(const std::string& exeFolder) {
   std::error_code error;
   if (std::filesystem::exists(path, error) || error) return;
   // "wx": never replace a file that appeared since the check.
-  if (FILE* file = std::fopen(path.c_str(), "wx")) {
-    std::fputs("[COMMS]\nSleep=0", file);
-    std::fclose(file);
-  }
+  FILE* file = std::fopen(path.c_str(), "wx");
+  if (file == nullptr) return;
+  const bool written = std::fputs("[COMMS]\nSleep=0", file) >= 0;
+  // A cut-off file would be read positionally as some other value: rather none at all.
+  if (std::fclose(file) != 0 || !written) std::remove(path.c_str());
 }
 
-uint32_t ParseSleepValue(const std::string& fileText) {
+uint32_t ParseSleepValue(const std::string& rawText) {
+  // Read in text mode, a line end counts as one character, also when the file was written
+  // with "\r\n" line ends.
+  std::string fileText;
+  fileText.reserve(rawText.size());
+  for (size_t i = 0; i < rawText.size(); ++i)
+    if (!(rawText[i] == '\r' && i + 1 < rawText.size() && rawText[i + 1] == '\n')) fileText.push_back(rawText[i]);
   // The first line as fgets with a limit of 9 would take it: up to 8 characters, ending after
   // a line end.
   size_t position = 0;
@@ -52,7 +59,7 @@ uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd) {
   std::string text;
   if (FILE* file = std::fopen(SettingsPath(folder).c_str(), "r")) {
     char chunk[64];
-    // Only the first 23 characters can ever matter.
+    // Only the first 23 characters can ever matter, twice as many bytes with "\r\n" line ends.
     size_t got = std::fread(chunk, 1, sizeof chunk, file);
     text.assign(chunk, got);
     std::fclose(file);

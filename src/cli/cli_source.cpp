@@ -3,28 +3,83 @@
 #include <iostream>
 
 #include "app/session.h"
+#include "app/settings_file.h"
 #include "cli/commands.h"
+#include "gamemem/console_factory.h"
+#include "gamemem/link_spec.h"
+#include "gamemem/simulated_console.h"
 #include "textures/load_textures.h"
 
 namespace visograft {
+
+namespace {
+
+constexpr const char* kConsoleSource = "console";
+
+}  // namespace
 
 CliSourceContext::CliSourceContext(const CliOptions& options)
     : options_(options), session_(std::make_unique<Session>()), frontEnd_(std::cerr) {
   // A terminal shows no thumbnails: the tool keeps no cache bitmaps.
   frontEnd_.SetItemCountSource(&session_->TextureCount);
+  // A console load reads its pause from the settings file beside the executable.
+  session_->ExeFolder = ExecutableFolder();
 }
 
-CliSourceContext::~CliSourceContext() = default;
+CliSourceContext::~CliSourceContext() { Finish(kExitDone); }
 
 std::optional<int> CliSourceContext::Load(const std::string& source) {
-  if (!options_.link.empty() || !options_.wireLog.empty() || !options_.simOut.empty())
-    return UsageError("--link, --wire-log and --sim-out are not available yet.");
-  if (source == "console") return UsageError("the console source is not available yet.");
+  if (source == kConsoleSource) return LoadConsole();
+  if (!options_.wireLog.empty() || !options_.simOut.empty())
+    return UsageError("--wire-log and --sim-out go with the console source.");
   frontEnd_.SetSourceMode(SourceMode::Emulator);
   frontEnd_.QueueFileAnswer(source);
   CommandOutcome outcome = LoadGameTextures(*session_, frontEnd_);
   if (outcome != CommandOutcome::Done) return kExitRefused;
   return std::nullopt;
+}
+
+std::optional<int> CliSourceContext::LoadConsole() {
+  const std::string spec = ResolveLinkSpec(options_.link);
+  auto parsed = ParseLinkSpec(spec);
+  if (!parsed) return UsageError(parsed.message());
+  if (!options_.simOut.empty() && parsed->kind != LinkSpec::Kind::Simulator)
+    return UsageError("--sim-out needs a simulated console: --link sim:STATE.pj.");
+
+  auto opened = OpenConsole(ConsoleLinkOptions{spec, options_.wireLog}, frontEnd_);
+  if (!opened) {
+    frontEnd_.ShowMessage({opened.message(), std::nullopt, true});
+    return kExitRefused;
+  }
+  console_ = opened.value().get();
+  session_->ownedConsole = std::move(opened.value());
+  session_->console = console_;
+
+  frontEnd_.SetSourceMode(SourceMode::Console);
+  CommandOutcome outcome = LoadGameTextures(*session_, frontEnd_);
+  if (outcome == CommandOutcome::Done) return std::nullopt;
+  // The one refusal without a message box: a cartridge of another game, shown only in the
+  // window's status line.
+  if (!frontEnd_.shownMessage())
+    std::cerr << "visograft-cli: the cartridge in the console is not Brasswing (status line: " << frontEnd_.status()
+              << ").\n";
+  return kExitRefused;
+}
+
+int CliSourceContext::Finish(int exitStatus) {
+  if (finished_) return exitStatus;
+  finished_ = true;
+  if (console_ == nullptr) return exitStatus;
+  int result = exitStatus;
+  auto fail = [&](const std::string& text) {
+    frontEnd_.ShowMessage({text, std::nullopt, true});
+    if (result == kExitDone) result = kExitRefused;
+  };
+  if (Status log = console_->CloseWireLog(); !log) fail(log.message());
+  if (!options_.simOut.empty() && console_->simulator() != nullptr) {
+    if (Status written = console_->simulator()->WriteSaveState(options_.simOut); !written) fail(written.message());
+  }
+  return result;
 }
 
 }  // namespace visograft

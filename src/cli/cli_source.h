@@ -11,23 +11,34 @@
 namespace visograft {
 
 struct Session;
+class LinkedConsole;
 
 // Everything one command works with; the load's state lives as long as the command.
 class CliSourceContext {
  public:
   explicit CliSourceContext(const CliOptions& options);
+  // Finishes the command if Finish was not called.
   ~CliSourceContext();
 
   // Runs the load of the named source. Nothing when loaded; else the exit status to end with.
   std::optional<int> Load(const std::string& source);
 
+  // Ends the command with the given exit status: closes the wire log and, with --sim-out,
+  // writes the simulated console's memory out as a save state. A file that cannot be written
+  // turns a success into a failure.
+  int Finish(int exitStatus);
+
   Session& session() { return *session_; }
   CliFrontEnd& frontEnd() { return frontEnd_; }
 
  private:
+  std::optional<int> LoadConsole();
+
   const CliOptions& options_;
   std::unique_ptr<Session> session_;
   CliFrontEnd frontEnd_;
+  LinkedConsole* console_ = nullptr;  // owned by the session once opened
+  bool finished_ = false;
 };
 
 }  // namespace visograft

@@ -62,7 +62,9 @@ int UsageError(const std::string& text) {
 int RunInfo(const CliOptions& options) {
   CliSourceContext context(options);
   std::vector<std::string> arguments = options.arguments;
-  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
+  if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
+  // Nothing goes to standard output for a command that failed at its end.
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
   const Session& session = context.session();
   const bool firstGame = session.LoadedGame == GameKind::FirstGame;
   std::printf("game: %s\n", firstGame ? "first" : "second");
@@ -75,7 +77,8 @@ int RunInfo(const CliOptions& options) {
 int RunList(const CliOptions& options) {
   CliSourceContext context(options);
   std::vector<std::string> arguments = options.arguments;
-  if (auto exit = LoadOnlySource(context, arguments)) return *exit;
+  if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
   const Session& session = context.session();
   std::string out = "index\twidth\theight\tformat\tcolors\tdescriptor\ttexels\n";
   out.reserve(out.size() + size_t(session.TextureCount) * 48);
@@ -95,17 +98,19 @@ int RunExtract(const CliOptions& options) {
   if (!error.empty()) return UsageError(error);
   if (!folder) return UsageError("extract needs -o DIR.");
   CliSourceContext context(options);
-  // The faces are written as the load finds them. A refused load finds none and creates nothing.
+  // The faces are written as the load finds them. A refused load finds none and creates nothing;
+  // a console that stops answering mid-load leaves the faces of the records read until then.
   FaceWriter writer(context.session(), *folder);
   context.session().recordMade = [&writer](int index) { writer.RecordReady(index); };
   std::optional<int> refused = LoadOnlySource(context, arguments);
   context.session().recordMade = nullptr;
-  if (refused) return *refused;
+  if (refused) return context.Finish(*refused);
   Status written = writer.Finish();
   if (!written) {
     context.frontEnd().ShowMessage({written.message(), std::nullopt, true});
-    return kExitRefused;
+    return context.Finish(kExitRefused);
   }
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
   std::printf("%s\n", context.frontEnd().status().c_str());
   return kExitDone;
 }

@@ -1,9 +1,91 @@
 #include "gamemem/console_factory.h"
 
+#include "gamemem/ioport_port_io.h"
+#include "gamemem/link_spec.h"
+#include "gamemem/ppdev_port_io.h"
+#include "gamemem/simulated_console.h"
+#include "gamemem/wire_log_port_io.h"
+
 namespace visograft {
 
-Result<std::unique_ptr<ConsoleAccess>> OpenConsole(const ConsoleLinkOptions&, FrontEnd&) {
-  return Result<std::unique_ptr<ConsoleAccess>>::Fail("The console link is not available in this build.");
+namespace {
+
+// Reasons are joined into one sentence; the library's own may end in a full stop already.
+std::string Clause(std::string text) {
+  while (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+struct OpenedBackend {
+  std::unique_ptr<PortIo> ports;
+  SimulatedConsole* simulator = nullptr;
+};
+
+Result<OpenedBackend> OpenBackend(const LinkSpec& spec) {
+  using R = Result<OpenedBackend>;
+  switch (spec.kind) {
+    case LinkSpec::Kind::IoPort: {
+      auto ports = IoPortIo::Open();
+      if (!ports) return R::Fail("ioport: " + Clause(ports.message()));
+      return OpenedBackend{std::move(ports.value())};
+    }
+    case LinkSpec::Kind::Ppdev: {
+      auto ports = PpdevPortIo::Open(spec.path);
+      if (!ports) return R::Fail("ppdev:" + spec.path + ": " + Clause(ports.message()));
+      return OpenedBackend{std::move(ports.value())};
+    }
+    case LinkSpec::Kind::Simulator: {
+      auto console = SimulatedConsole::Open(spec.path, spec.simulator);
+      if (!console) return R::Fail("sim:" + spec.path + ": " + Clause(console.message()));
+      SimulatedConsole* simulator = console.value().get();
+      return OpenedBackend{std::move(console.value()), simulator};
+    }
+    case LinkSpec::Kind::Default: break;
+  }
+  auto direct = OpenBackend(LinkSpec{LinkSpec::Kind::IoPort, "", {}});
+  if (direct) return direct;
+  auto driver = OpenBackend(LinkSpec{LinkSpec::Kind::Ppdev, kDefaultPpdevDevice, {}});
+  if (driver) return driver;
+  return R::Fail(direct.message() + "; " + driver.message());
+}
+
+}  // namespace
+
+LinkedConsole::LinkedConsole(std::unique_ptr<PortIo> backend, std::unique_ptr<WireLogPortIo> wireLog,
+                             SimulatedConsole* simulator, FrontEnd& frontEnd)
+    : backend_(std::move(backend)),
+      wireLog_(std::move(wireLog)),
+      simulator_(simulator),
+      link_(wireLog_ ? static_cast<PortIo&>(*wireLog_) : *backend_, frontEnd),
+      commands_(link_) {}
+
+LinkedConsole::~LinkedConsole() = default;
+
+bool LinkedConsole::ReadBlock(uint32_t address, uint32_t length, uint8_t* buffer) {
+  return commands_.ReadBlock(address, length, buffer);
+}
+
+bool LinkedConsole::WriteBlock(uint32_t address, uint32_t length, const uint8_t* buffer) {
+  return commands_.WriteBlock(address, length, buffer);
+}
+
+bool LinkedConsole::ReturnToGame() { return commands_.ReturnToGame(); }
+
+Status LinkedConsole::CloseWireLog() { return wireLog_ ? wireLog_->Close() : Status(); }
+
+Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd) {
+  using R = Result<std::unique_ptr<LinkedConsole>>;
+  auto spec = ParseLinkSpec(ResolveLinkSpec(options.spec));
+  if (!spec) return R::Fail(spec.message());
+  auto backend = OpenBackend(spec.value());
+  if (!backend) return R::Fail("Cannot open the console link: " + backend.message() + ".");
+  std::unique_ptr<WireLogPortIo> wireLog;
+  if (!options.wireLogPath.empty()) {
+    auto opened = WireLogPortIo::Open(options.wireLogPath, *backend->ports);
+    if (!opened) return R::Fail(opened.message());
+    wireLog = std::move(opened.value());
+  }
+  return std::make_unique<LinkedConsole>(std::move(backend->ports), std::move(wireLog), backend->simulator, frontEnd);
 }
 
 }  // namespace visograft

@@ -1,5 +1,6 @@
 // Opens the console link named by a link spec: "ioport", "ppdev:/dev/parportN" or
-// "sim:STATE.pj". An empty spec tries "ioport", then "ppdev:/dev/parport0".
+// "sim:STATE.pj" (link_spec.h). An empty spec takes VISOGRAFT_LINK, and when that is empty too
+// tries "ioport", then "ppdev:/dev/parport0".
 #pragma once
 
 #include <memory>
@@ -7,18 +8,49 @@
 
 #include "common/result.h"
 #include "gamemem/console_access.h"
+#include "gamemem/console_commands.h"
+#include "gamemem/console_link.h"
 
 namespace visograft {
 
 class FrontEnd;
+class PortIo;
+class SimulatedConsole;
+class WireLogPortIo;
 
 struct ConsoleLinkOptions {
   std::string spec;         // from --link, or VISOGRAFT_LINK
   std::string wireLogPath;  // every port read and write, one per line; empty: no log
 };
 
+// The console at the end of an open link: the port backend, the optional wire log, the link
+// with its state, and the memory commands over it.
+class LinkedConsole : public ConsoleAccess {
+ public:
+  LinkedConsole(std::unique_ptr<PortIo> backend, std::unique_ptr<WireLogPortIo> wireLog, SimulatedConsole* simulator,
+                FrontEnd& frontEnd);
+  ~LinkedConsole() override;
+
+  bool ReadBlock(uint32_t address, uint32_t length, uint8_t* buffer) override;
+  bool WriteBlock(uint32_t address, uint32_t length, const uint8_t* buffer) override;
+  bool ReturnToGame() override;
+
+  ConsoleLink& link() { return link_; }
+  // The simulated console when the link is "sim:"; null on real hardware.
+  SimulatedConsole* simulator() { return simulator_; }
+  // Ends the wire log, if any; the reason when it could not all be written.
+  Status CloseWireLog();
+
+ private:
+  std::unique_ptr<PortIo> backend_;
+  std::unique_ptr<WireLogPortIo> wireLog_;
+  SimulatedConsole* simulator_;
+  ConsoleLink link_;
+  ConsoleCommands commands_;
+};
+
 // The front end receives the link's own messages ("Comms Timeout!") for as long as the console
 // lives. A backend that cannot be opened gives a message naming it and the reason.
-Result<std::unique_ptr<ConsoleAccess>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd);
+Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd);
 
 }  // namespace visograft

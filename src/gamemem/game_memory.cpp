@@ -4,10 +4,10 @@
 
 namespace visograft {
 
-uint32_t ReadConsoleWord(const Session& session, uint32_t address) {
-  if (session.console == nullptr) return 0;
+std::optional<uint32_t> ReadConsoleWord(const Session& session, uint32_t address) {
+  if (session.console == nullptr) return std::nullopt;
   uint8_t bytes[4] = {0, 0, 0, 0};
-  session.console->ReadBlock(address | kCachedSegment, 4, bytes);
+  if (!session.console->ReadBlock(address | kCachedSegment, 4, bytes)) return std::nullopt;
   return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
 }
 

@@ -82,7 +82,7 @@ std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, Com
 }
 
 // The Console branch up to the scan range: read the cartridge header over the link.
-std::optional<ScanRange> OpenConsole(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
+std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
   if (session.console == nullptr) {
     auto opened = OpenConsole(session.linkOptions, frontEnd);
     if (!opened) {
@@ -93,59 +93,84 @@ std::optional<ScanRange> OpenConsole(Session& session, FrontEnd& frontEnd, Comma
     session.ownedConsole = std::move(opened.value());
     session.console = session.ownedConsole.get();
   }
+  outcome = CommandOutcome::Refused;
   uint8_t build[2] = {0, 0};
   uint8_t name[4] = {0, 0, 0, 0};
-  session.console->ReadBlock(kCartridgeBuildAddress, 2, build);
-  session.console->ReadBlock(kCartridgeNameAddress, 4, name);
+  // A read that did not reach the console ends the load: the user has seen "Comms Timeout!",
+  // and bytes that never came must not decide the game.
+  if (!session.console->ReadBlock(kCartridgeBuildAddress, 2, build)) return std::nullopt;
+  if (!session.console->ReadBlock(kCartridgeNameAddress, 4, name)) return std::nullopt;
   if (!std::equal(std::begin(name), std::end(name), std::begin(kConsoleNameBytes))) {
     // Not the first game: show the fixed bounds, and keep the previous load rather than scan
     // with another load's game and source.
     frontEnd.SetStatus("400000 200000");
-    outcome = CommandOutcome::Refused;
     return std::nullopt;
   }
+  const GameKind previousGame = session.LoadedGame;
+  const GameSource previousSource = session.ActiveSource;
   session.LoadedGame = GameKind::FirstGame;
   session.ActiveSource = GameSource::Console;
-  GameBuild gameBuild = BuildFromConsoleBytes(build[0], build[1]);
+  const GameBuild gameBuild = BuildFromConsoleBytes(build[0], build[1]);
   uint32_t endAsRead = 0;
-  ScanRange range = ReadFirstGameBounds(session, gameBuild, &endAsRead);
-  frontEnd.SetStatus(Format("%X %X", endAsRead, range.start));
-  session.lastLoad = {gameBuild, range};
+  std::optional<ScanRange> range = TryReadFirstGameBounds(session, gameBuild, &endAsRead);
+  if (!range) {
+    // The table and the write-back still belong to the previous load.
+    session.LoadedGame = previousGame;
+    session.ActiveSource = previousSource;
+    return std::nullopt;
+  }
+  frontEnd.SetStatus(Format("%X %X", endAsRead, range->start));
+  session.lastLoad = {gameBuild, *range};
+  outcome = CommandOutcome::Done;
   return range;
 }
 
-void ReadTexels(Session& session, TextureRecord& record, TexelDepth depth) {
+bool IsConsoleBlockSource(const Session& session) {
+  return session.LoadedGame == GameKind::FirstGame && session.ActiveSource == GameSource::Console;
+}
+
+// False when the console stopped answering.
+bool ReadTexels(Session& session, TextureRecord& record, TexelDepth depth) {
   const uint32_t bytes = std::min<uint32_t>(TexelBytes(depth, record.width, record.height), kTexelWords * 4);
   const uint32_t words = bytes / 4;
-  if (session.LoadedGame == GameKind::FirstGame && session.ActiveSource == GameSource::Console) {
+  if (words == 0) return true;  // a format without a texel size reads nothing
+  if (IsConsoleBlockSource(session)) {
     uint8_t buffer[kTexelWords * 4] = {};
-    session.console->ReadBlock(record.texelAddress | kCachedSegment, bytes, buffer);
+    if (!session.console->ReadBlock(record.texelAddress | kCachedSegment, bytes, buffer)) return false;
     for (uint32_t i = 0; i < words; ++i)
       record.texels[i] = uint32_t(buffer[4 * i]) << 24 | uint32_t(buffer[4 * i + 1]) << 16 |
                          uint32_t(buffer[4 * i + 2]) << 8 | buffer[4 * i + 3];
-    return;
+    return true;
   }
-  for (uint32_t i = 0; i < words; ++i)
-    record.texels[i] = ReadGameWord(session, (record.texelAddress + 4 * i) & kPhysicalAddressMask);
+  for (uint32_t i = 0; i < words; ++i) {
+    std::optional<uint32_t> word = TryReadGameWord(session, (record.texelAddress + 4 * i) & kPhysicalAddressMask);
+    if (!word) return false;
+    record.texels[i] = *word;
+  }
+  return true;
 }
 
-void ReadPalette(Session& session, TextureRecord& record, uint32_t paletteAddress) {
+// False when the console stopped answering.
+bool ReadPalette(Session& session, TextureRecord& record, uint32_t paletteAddress) {
   const int32_t count = record.paletteCount;
-  if (session.LoadedGame == GameKind::FirstGame && session.ActiveSource == GameSource::Console) {
+  if (IsConsoleBlockSource(session)) {
     uint8_t buffer[kPaletteEntries * 2] = {};
-    session.console->ReadBlock(paletteAddress | kCachedSegment, uint32_t(2 * count), buffer);
+    if (!session.console->ReadBlock(paletteAddress | kCachedSegment, uint32_t(2 * count), buffer)) return false;
     for (int32_t i = 0; i < count; ++i) record.palette[i] = uint16_t(buffer[2 * i] << 8 | buffer[2 * i + 1]);
-    return;
+    return true;
   }
   // Two entries per word; an odd count fills one entry more, which the table has room for.
   for (int32_t i = 0; i < count; i += 2) {
-    uint32_t word = ReadGameWord(session, (paletteAddress + 2 * uint32_t(i)) & kPhysicalAddressMask);
-    record.palette[i] = uint16_t(word >> 16);
-    record.palette[i + 1] = uint16_t(word);
+    std::optional<uint32_t> word = TryReadGameWord(session, (paletteAddress + 2 * uint32_t(i)) & kPhysicalAddressMask);
+    if (!word) return false;
+    record.palette[i] = uint16_t(*word >> 16);
+    record.palette[i + 1] = uint16_t(*word);
   }
+  return true;
 }
 
-void MakeRecord(Session& session, FrontEnd& frontEnd, uint32_t cursor, uint32_t word) {
+// False when the console stopped answering; the record is then not counted.
+bool MakeRecord(Session& session, FrontEnd& frontEnd, uint32_t cursor, uint32_t word) {
   const int index = session.TextureCount;
   const bool firstGame = session.LoadedGame == GameKind::FirstGame;
   if (firstGame && session.ActiveSource == GameSource::Console && index % 7 == 0) {
@@ -160,16 +185,18 @@ void MakeRecord(Session& session, FrontEnd& frontEnd, uint32_t cursor, uint32_t 
   record.format = int32_t(word & 0xFF);
   record.width = int32_t(word >> 24);
   record.height = int32_t((word >> 16) & 0xFF);
-  record.texelAddress = ReadGameWord(session, (record.descriptorAddress - 4) & kPhysicalAddressMask);
+  std::optional<uint32_t> texelAddress = TryReadGameWord(session, (record.descriptorAddress - 4) & kPhysicalAddressMask);
+  if (!texelAddress) return false;
+  record.texelAddress = *texelAddress;
   record.changed = 0;
 
   const TexelDepth depth = TexelDepthOf(session.LoadedGame, record.format);
-  ReadTexels(session, record, depth);
+  if (!ReadTexels(session, record, depth)) return false;
   ApplyOddRowSwap(OddRowSwapFor(session.LoadedGame, record.format, record.width, record.height), record.texels,
                   record.width, record.height);
   const uint32_t paletteAddress = record.texelAddress + TexelBytes(depth, record.width, record.height) +
                                   PaletteGap(session.LoadedGame, record.format, record.width, record.height);
-  ReadPalette(session, record, paletteAddress);
+  if (!ReadPalette(session, record, paletteAddress)) return false;
 
   if (session.cache.enabled()) {
     // A cache bitmap that cannot be written shows as a blank thumbnail; the load goes on.
@@ -178,9 +205,20 @@ void MakeRecord(Session& session, FrontEnd& frontEnd, uint32_t cursor, uint32_t 
   }
   session.TextureCount = index + 1;
   if (session.recordMade) session.recordMade(index);
+  return true;
 }
 
 }  // namespace
+
+std::optional<ScanRange> TryReadFirstGameBounds(const Session& session, GameBuild build, uint32_t* endAsRead) {
+  const uint32_t tableBounds = TableBoundsAddress(build);
+  const std::optional<uint32_t> end = TryReadGameWord(session, tableBounds);
+  if (!end) return std::nullopt;
+  const std::optional<uint32_t> startWord = TryReadGameWord(session, tableBounds + 8);
+  if (!startWord) return std::nullopt;
+  if (endAsRead) *endAsRead = *end;
+  return ScanRange{(*startWord + 8) & kPhysicalAddressMask, *end & kPhysicalAddressMask};
+}
 
 ScanRange ReadFirstGameBounds(const Session& session, GameBuild build, uint32_t* endAsRead) {
   const uint32_t tableBounds = TableBoundsAddress(build);
@@ -190,16 +228,18 @@ ScanRange ReadFirstGameBounds(const Session& session, GameBuild build, uint32_t*
   return {start & kPhysicalAddressMask, end & kPhysicalAddressMask};
 }
 
-void ScanForTextures(Session& session, FrontEnd& frontEnd, ScanRange range) {
+bool ScanForTextures(Session& session, FrontEnd& frontEnd, ScanRange range) {
   uint32_t end = range.end;
   // Beyond the end of a save state every word reads as 0, which is no descriptor.
   if (session.ActiveSource == GameSource::Emulator) end = std::min(end, session.saveState.ImageEnd());
   for (uint32_t cursor = range.start; cursor < end; cursor += 4) {
-    const uint32_t word = ReadGameWord(session, cursor);
-    if (!IsFaceDescriptor(session.LoadedGame, word)) continue;
+    const std::optional<uint32_t> word = TryReadGameWord(session, cursor);
+    if (!word) return false;
+    if (!IsFaceDescriptor(session.LoadedGame, *word)) continue;
     if (session.TextureCount >= kTextureTableSize) break;
-    MakeRecord(session, frontEnd, cursor, word);
+    if (!MakeRecord(session, frontEnd, cursor, *word)) return false;
   }
+  return true;
 }
 
 CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd) {
@@ -207,18 +247,26 @@ CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd) {
   const int sourceMode = frontEnd.PullSourceMode();
   std::optional<ScanRange> range = sourceMode == int(SourceMode::Emulator)
                                        ? OpenSaveState(session, frontEnd, outcome)
-                                       : OpenConsole(session, frontEnd, outcome);
+                                       : OpenConsoleSource(session, frontEnd, outcome);
   if (!range) return outcome;
 
   session.cache.RemoveFiles(session.TextureCount);
   session.TextureCount = 0;
   session.cache.EnsureFolder();
-  ScanForTextures(session, frontEnd, *range);
+  const bool scannedAll = ScanForTextures(session, frontEnd, *range);
   session.saveState = SaveStateImage();  // nothing of the file outlives the command
 
   frontEnd.RebuildTextureList();
-  if (session.ActiveSource == GameSource::Console && !session.console->ReturnToGame())
-    frontEnd.ShowMessage({"Failed to return", std::nullopt, false});
+  if (session.ActiveSource == GameSource::Console) {
+    if (!scannedAll) {
+      // The console stopped answering and the user has been told once; the records read so far
+      // stay, and a return sent now would only time out again.
+      outcome = CommandOutcome::Refused;
+    } else if (!session.console->ReturnToGame()) {
+      frontEnd.ShowMessage({"Failed to return", std::nullopt, false});
+      outcome = CommandOutcome::Refused;
+    }
+  }
   frontEnd.SetStatus(Format("%d Textures Found.", session.TextureCount));
   return outcome;
 }

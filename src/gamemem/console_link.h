@@ -1,0 +1,67 @@
+// The PC's side of the cable to the console: nibbles offered on the parallel port and answered
+// on its status lines, with the attention probe that finds the console and the two-letter
+// handshake. The memory commands built on it are in console_commands.h.
+#pragma once
+
+#include <cstdint>
+
+#include "gamemem/port_io.h"
+
+namespace visograft {
+
+class FrontEnd;
+
+inline constexpr uint8_t kAttentionByte = 0x03;
+
+class ConsoleLink {
+ public:
+  // A working console flips its acknowledge line within microseconds; a million status reads
+  // take about a second on a real port and a few milliseconds on the simulator, so only a
+  // console that has stopped answering ever uses them up.
+  static constexpr uint32_t kNibbleWaitPolls = 1'000'000;
+  static constexpr int kConnectAttempts = 1000;
+  static constexpr int kTimedNibblePolls = 100;
+  static constexpr int kByteInterfaceReads = 1000;
+  static constexpr int kHandshakeBudget = 101;
+  static constexpr int kKeyboardPollsPerAttempt = 10;
+
+  ConsoleLink(PortIo& ports, FrontEnd& frontEnd, uint32_t nibbleWaitPolls = kNibbleWaitPolls);
+
+  // One exchange on the parallel port. A console that stops answering makes the link stall:
+  // "Comms Timeout!" is shown once, and every exchange after that sends nothing and gives 0
+  // until ClearStall.
+  uint8_t ExchangeNibble(uint8_t nibble);
+  // The probe's exchange: a nibble on the parallel port, or a whole byte on the byte interface
+  // once that is selected. A wait that runs out gives 0.
+  uint8_t ExchangeNibbleTimed(uint8_t value);
+  uint8_t ExchangeByte(uint8_t byte);
+  void SendWord32(uint32_t value);
+  // 'G' until the console answers 'g', then 'T' until it answers 't', 101 'G' bytes at most.
+  // Its outcome is not reported.
+  void Handshake();
+  // Finds the console: 1000 attempts on the selected interface, then 1000 on the byte
+  // interface. On failure "Comms Timeout!" has been shown.
+  bool Connect(uint8_t attention);
+
+  bool ByteInterfaceSelected() const { return byteInterfaceSelected_; }
+  bool Stalled() const { return stalled_; }
+  void ClearStall() { stalled_ = false; }
+  // How often the keyboard-poll stand-in ran; it spaces the byte-interface probes.
+  uint64_t KeyboardPolls() const { return keyboardPolls_; }
+
+ private:
+  bool WaitForAcknowledge(bool set);
+  uint8_t ExchangeOnByteInterface(uint8_t value);
+  void PollKeyboard() { ++keyboardPolls_; }
+  void StallWithTimeout();
+  void ShowCommsTimeout();
+
+  PortIo& ports_;
+  FrontEnd& frontEnd_;
+  uint32_t nibbleWaitPolls_;
+  bool byteInterfaceSelected_ = false;
+  bool stalled_ = false;
+  uint64_t keyboardPolls_ = 0;
+};
+
+}  // namespace visograft

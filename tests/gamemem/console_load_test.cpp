@@ -1,0 +1,246 @@
+// The Console source of "Load Game Textures" over the simulated console, against the Emulator
+// load of the same save state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/session.h"
+#include "common/text_format.h"
+#include "gamemem/console_factory.h"
+#include "gamemem/simulated_console.h"
+#include "sample/sample_save_state.h"
+#include "support/fake_front_end.h"
+#include "support/save_state_builder.h"
+#include "support/temp_dir.h"
+#include "textures/load_textures.h"
+
+namespace visograft {
+namespace {
+
+using testing::FakeFrontEnd;
+using testing::TempDir;
+
+class ConsoleLoadTest : public ::testing::Test {
+ protected:
+  std::string WriteSample(const SampleOptions& options, const std::string& name = "state.pj") {
+    auto bytes = MakeSampleSaveState(options);
+    EXPECT_TRUE(bytes);
+    const std::string path = dir.File(name);
+    testing::WriteBytes(path, bytes.value());
+    return path;
+  }
+
+  void WriteSettings(const std::string& text) { testing::WriteBytes(dir.File("quillface.ini"), {text.begin(), text.end()}); }
+
+  CommandOutcome LoadEmulator(Session& session, FakeFrontEnd& frontEnd, const std::string& path) {
+    frontEnd.sourceMode = int(SourceMode::Emulator);
+    frontEnd.fileAnswers.push_back(path);
+    return LoadGameTextures(session, frontEnd);
+  }
+
+  CommandOutcome LoadConsole(Session& session, FakeFrontEnd& frontEnd, const std::string& linkSpec) {
+    session.linkOptions.spec = linkSpec;
+    session.ExeFolder = dir.path().string();
+    frontEnd.sourceMode = int(SourceMode::Console);
+    return LoadGameTextures(session, frontEnd);
+  }
+
+  static SimulatedConsole& Simulator(Session& session) {
+    return *static_cast<LinkedConsole*>(session.console)->simulator();
+  }
+
+  static void ExpectSameRecords(const Session& expected, const Session& actual, int count) {
+    for (int i = 0; i < count; ++i) {
+      const TextureRecord& e = expected.TextureTable[i];
+      const TextureRecord& a = actual.TextureTable[i];
+      EXPECT_EQ(a.descriptorAddress, e.descriptorAddress) << i;
+      EXPECT_EQ(a.texelAddress, e.texelAddress) << i;
+      EXPECT_EQ(a.width, e.width) << i;
+      EXPECT_EQ(a.height, e.height) << i;
+      EXPECT_EQ(a.format, e.format) << i;
+      EXPECT_EQ(a.paletteCount, e.paletteCount) << i;
+      EXPECT_EQ(std::memcmp(a.texels, e.texels, sizeof a.texels), 0) << i;
+      EXPECT_EQ(std::memcmp(a.palette, e.palette, sizeof(uint16_t) * size_t(e.paletteCount)), 0) << i;
+    }
+  }
+
+  static std::vector<Message> WithoutSleepBoxes(const std::vector<Message>& messages) {
+    std::vector<Message> rest;
+    for (const Message& m : messages)
+      if (m.caption || m.ownedByWindow || m.text == "Failed to return") rest.push_back(m);
+    return rest;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ConsoleLoadTest, FindsTheSameTexturesAsTheEmulatorLoadOfTheSameState) {
+  const std::string path = WriteSample({});
+  WriteSettings("[COMMS]\nSleep=1");
+
+  Session emulator;
+  FakeFrontEnd emulatorFront;
+  ASSERT_EQ(LoadEmulator(emulator, emulatorFront, path), CommandOutcome::Done);
+  ASSERT_EQ(emulator.TextureCount, 22);
+
+  Session console;
+  FakeFrontEnd consoleFront;
+  ASSERT_EQ(LoadConsole(console, consoleFront, "sim:" + path), CommandOutcome::Done);
+  EXPECT_EQ(console.TextureCount, emulator.TextureCount);
+  ExpectSameRecords(emulator, console, emulator.TextureCount);
+  EXPECT_EQ(console.ActiveSource, GameSource::Console);
+  EXPECT_EQ(console.LoadedGame, GameKind::FirstGame);
+  ASSERT_TRUE(console.lastLoad.build.has_value());
+  EXPECT_EQ(*console.lastLoad.build, GameBuild::BuildE);
+
+  // The bounds (end as stored, start masked), one line per texture, then the count.
+  ASSERT_EQ(consoleFront.statusHistory.size(), 1u + 22 + 1);
+  EXPECT_EQ(consoleFront.statusHistory.front(),
+            Format("%X %X", emulator.lastLoad.range.end | 0x80000000, emulator.lastLoad.range.start));
+  EXPECT_EQ(consoleFront.statusHistory[1], emulatorFront.statusHistory[0]);
+  EXPECT_EQ(consoleFront.status(), "22 Textures Found.");
+  EXPECT_EQ(consoleFront.rebuilds, 1);
+
+  // The Sleep value box before textures 0, 7, 14 and 21, and nothing else.
+  ASSERT_EQ(consoleFront.messages.size(), 4u);
+  for (const Message& box : consoleFront.messages) {
+    EXPECT_EQ(box.text, "1");
+    EXPECT_FALSE(box.caption.has_value());
+    EXPECT_FALSE(box.ownedByWindow);
+  }
+  EXPECT_TRUE(emulatorFront.messages.empty());
+  EXPECT_TRUE(Simulator(console).InGame());
+}
+
+TEST_F(ConsoleLoadTest, BuildBytesPickTheBoundsAddress) {
+  const struct {
+    uint8_t country;
+    GameBuild build;
+  } cases[] = {{0x45, GameBuild::BuildE}, {0x50, GameBuild::BuildP}, {0x4A, GameBuild::BuildOther}};
+  for (const auto& c : cases) {
+    const std::string path = WriteSample({.countryCode = c.country, .textures = 1});
+    Session emulator, console;
+    FakeFrontEnd emulatorFront, consoleFront;
+    ASSERT_EQ(LoadEmulator(emulator, emulatorFront, path), CommandOutcome::Done);
+    ASSERT_EQ(LoadConsole(console, consoleFront, "sim:" + path), CommandOutcome::Done) << int(c.country);
+    ASSERT_TRUE(console.lastLoad.build.has_value());
+    EXPECT_EQ(*console.lastLoad.build, c.build);
+    EXPECT_EQ(console.TextureCount, 1);
+    ExpectSameRecords(emulator, console, 1);
+  }
+}
+
+TEST_F(ConsoleLoadTest, StatusShowsTheEndWordUnmaskedAndTheStartMasked) {
+  testing::SaveStateBuilder state(kFirstGameNameWord, 0x45, 0x100020);
+  state.Word(0x8C724, 0x80100010).Word(0x8C72C, 0x80100000);
+  state.Write(dir.File("bounds.pj"));
+  Session session;
+  FakeFrontEnd frontEnd;
+  ASSERT_EQ(LoadConsole(session, frontEnd, "sim:" + dir.File("bounds.pj")), CommandOutcome::Done);
+  ASSERT_FALSE(frontEnd.statusHistory.empty());
+  EXPECT_EQ(frontEnd.statusHistory.front(), "80100010 100008");
+  EXPECT_EQ(frontEnd.status(), "0 Textures Found.");
+}
+
+TEST_F(ConsoleLoadTest, CartridgeOfAnotherGameShowsFixedBoundsAndKeepsThePreviousLoad) {
+  const std::string first = WriteSample({.textures = 1}, "first.pj");
+  const std::string second = WriteSample({.game = GameKind::SecondGame, .textures = 0}, "second.pj");
+  Session session;
+  FakeFrontEnd frontEnd;
+  ASSERT_EQ(LoadEmulator(session, frontEnd, first), CommandOutcome::Done);
+  const TextureRecord before = session.TextureTable[0];
+
+  EXPECT_EQ(LoadConsole(session, frontEnd, "sim:" + second), CommandOutcome::Refused);
+  EXPECT_EQ(frontEnd.status(), "400000 200000");
+  EXPECT_EQ(session.TextureCount, 1);
+  EXPECT_EQ(session.ActiveSource, GameSource::Emulator);
+  EXPECT_EQ(session.LoadedGame, GameKind::FirstGame);
+  EXPECT_EQ(session.LoadedStatePath, first);
+  EXPECT_EQ(std::memcmp(&session.TextureTable[0], &before, sizeof before), 0);
+  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_TRUE(frontEnd.messages.empty());
+  EXPECT_TRUE(Simulator(session).InGame());  // each cartridge read ended with its return
+}
+
+TEST_F(ConsoleLoadTest, NoConsoleTimesOutOnceAndKeepsThePreviousLoad) {
+  const std::string path = WriteSample({.textures = 1});
+  Session session;
+  FakeFrontEnd frontEnd;
+  ASSERT_EQ(LoadEmulator(session, frontEnd, path), CommandOutcome::Done);
+  const size_t statusLines = frontEnd.statusHistory.size();
+
+  EXPECT_EQ(LoadConsole(session, frontEnd, "sim,never-answer:" + path), CommandOutcome::Refused);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].text, "Comms Timeout!");
+  EXPECT_EQ(frontEnd.statusHistory.size(), statusLines);
+  EXPECT_EQ(session.TextureCount, 1);
+  EXPECT_EQ(session.ActiveSource, GameSource::Emulator);
+}
+
+TEST_F(ConsoleLoadTest, ConsoleLostWhileReadingTheBoundsLeavesThePreviousSourceActive) {
+  const std::string path = WriteSample({.textures = 1});
+  Session session;
+  FakeFrontEnd frontEnd;
+  ASSERT_EQ(LoadEmulator(session, frontEnd, path), CommandOutcome::Done);
+  // The two cartridge reads answer 52 and 56 nibbles with their returns; stop inside the next.
+  EXPECT_EQ(LoadConsole(session, frontEnd, "sim,stop-after=128:" + path), CommandOutcome::Refused);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].text, "Comms Timeout!");
+  EXPECT_EQ(session.ActiveSource, GameSource::Emulator);
+  EXPECT_EQ(session.TextureCount, 1);
+  EXPECT_EQ(frontEnd.rebuilds, 1);
+}
+
+TEST_F(ConsoleLoadTest, ConsoleLostMidLoadKeepsTheRecordsReadAndSaysHowMany) {
+  const std::string path = WriteSample({});
+  Session emulator;
+  FakeFrontEnd emulatorFront;
+  ASSERT_EQ(LoadEmulator(emulator, emulatorFront, path), CommandOutcome::Done);
+
+  Session console;
+  FakeFrontEnd frontEnd;
+  EXPECT_EQ(LoadConsole(console, frontEnd, "sim,stop-after=400000:" + path), CommandOutcome::Refused);
+  EXPECT_GT(console.TextureCount, 0);
+  EXPECT_LT(console.TextureCount, emulator.TextureCount);
+  ExpectSameRecords(emulator, console, console.TextureCount);
+  EXPECT_EQ(frontEnd.status(), Format("%d Textures Found.", console.TextureCount));
+  EXPECT_EQ(frontEnd.rebuilds, 1);
+  const std::vector<Message> shown = WithoutSleepBoxes(frontEnd.messages);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Comms Timeout!");
+}
+
+TEST_F(ConsoleLoadTest, ConsoleLostBeforeTheFinalReturnSaysFailedToReturn) {
+  const std::string path = WriteSample({.textures = 1});
+  Session measured;
+  FakeFrontEnd measuredFront;
+  ASSERT_EQ(LoadConsole(measured, measuredFront, "sim:" + path), CommandOutcome::Done);
+  // The final return answers 8 nibbles: probe, handshake and the command byte.
+  const uint64_t beforeReturn = Simulator(measured).NibblesAnswered() - 8;
+
+  Session session;
+  FakeFrontEnd frontEnd;
+  EXPECT_EQ(LoadConsole(session, frontEnd, Format("sim,stop-after=%llu:", (unsigned long long)beforeReturn) + path),
+            CommandOutcome::Refused);
+  EXPECT_EQ(session.TextureCount, 1);
+  EXPECT_EQ(frontEnd.status(), "1 Textures Found.");
+  const std::vector<Message> shown = WithoutSleepBoxes(frontEnd.messages);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "Comms Timeout!");
+  EXPECT_EQ(shown[1].text, "Failed to return");
+  EXPECT_FALSE(shown[1].caption.has_value());
+  EXPECT_FALSE(shown[1].ownedByWindow);
+}
+
+TEST_F(ConsoleLoadTest, LinkThatCannotBeOpenedNamesTheBackend) {
+  Session session;
+  FakeFrontEnd frontEnd;
+  EXPECT_EQ(LoadConsole(session, frontEnd, "ppdev:" + dir.File("parport9")), CommandOutcome::Refused);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_NE(frontEnd.messages[0].text.find("ppdev:" + dir.File("parport9")), std::string::npos);
+  EXPECT_NE(frontEnd.messages[0].text.find("No such file"), std::string::npos);
+  EXPECT_EQ(session.console, nullptr);
+}
+
+}  // namespace
+}  // namespace visograft
