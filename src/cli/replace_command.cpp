@@ -1,7 +1,97 @@
+#include <charconv>
+#include <cstdio>
+
+#include "app/session.h"
+#include "cli/cli_source.h"
 #include "cli/commands.h"
+#include "common/file_io.h"
+#include "replace/replace_with_bitmap.h"
+#include "replace/write_new_textures.h"
 
 namespace visograft {
 
-int RunReplace(const CliOptions&) { return UsageError("replace is not available yet."); }
+namespace {
+
+struct ReplacePair {
+  int record = 0;
+  std::string bitmap;
+  std::string word;  // as given, for messages
+};
+
+// "N=FILE": N a record number in decimal, FILE not empty.
+std::optional<ReplacePair> ParsePair(const std::string& word) {
+  const size_t equals = word.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == word.size()) return std::nullopt;
+  ReplacePair pair;
+  const char* first = word.data();
+  const char* last = word.data() + equals;
+  auto [stop, error] = std::from_chars(first, last, pair.record);
+  if (error != std::errc() || stop != last || pair.record < 0) return std::nullopt;
+  pair.bitmap = word.substr(equals + 1);
+  pair.word = word;
+  return pair;
+}
+
+int Refuse(CliFrontEnd& frontEnd, const std::string& text) {
+  frontEnd.ShowMessage({text, std::nullopt, true});
+  return kExitRefused;
+}
+
+}  // namespace
+
+int RunReplace(const CliOptions& options) {
+  std::vector<std::string> arguments = options.arguments;
+  std::string error;
+  std::optional<std::string> out = TakeFlagValue(arguments, "-o", error);
+  if (!error.empty()) return UsageError(error);
+  if (arguments.empty()) return UsageError("no SOURCE given.");
+  const std::string source = arguments.front();
+  arguments.erase(arguments.begin());
+  const bool console = source == "console";
+  if (console && out) return UsageError("replace writes to the console itself; -o is for a save state.");
+  if (!console && !out) return UsageError("replace needs -o OUT.pj for a save state.");
+
+  std::vector<ReplacePair> pairs;
+  for (const std::string& word : arguments) {
+    std::optional<ReplacePair> pair = ParsePair(word);
+    if (!pair) return UsageError("\"" + word + "\" is not N=FILE.bmp.");
+    pairs.push_back(*pair);
+  }
+
+  CliSourceContext context(options);
+  CliFrontEnd& frontEnd = context.frontEnd();
+  if (pairs.empty()) return Refuse(frontEnd, "Name at least one texture to replace, as N=FILE.bmp.");
+  // The window's import takes only names ending in lower-case bmp, and says nothing of others.
+  for (const ReplacePair& pair : pairs)
+    if (FileExtension(pair.bitmap) != "bmp")
+      return Refuse(frontEnd, pair.bitmap + " is not a bitmap: its name does not end in .bmp.");
+
+  if (auto exit = context.Load(source)) return *exit;
+  Session& session = context.session();
+  for (const ReplacePair& pair : pairs) {
+    if (pair.record >= session.TextureCount)
+      return Refuse(frontEnd, session.TextureCount == 0
+                                  ? "There is no texture " + std::to_string(pair.record) + ": the load found none."
+                                  : "There is no texture " + std::to_string(pair.record) + ": the load found " +
+                                        std::to_string(session.TextureCount) + ", numbered 0 to " +
+                                        std::to_string(session.TextureCount - 1) + ".");
+  }
+
+  // Checked and imported one by one, as the window's "Replace With Bitmap" does, in the order given.
+  for (const ReplacePair& pair : pairs) {
+    frontEnd.SetSelectionMark(pair.record);
+    frontEnd.QueueFileAnswer(pair.bitmap);
+    CommandOutcome imported = ReplaceWithBitmap(session, frontEnd);
+    if (imported == CommandOutcome::Refused) return kExitRefused;
+    if (imported != CommandOutcome::Done) return Refuse(frontEnd, pair.word + " was not imported.");
+  }
+
+  if (out) frontEnd.QueueFileAnswer(*out);
+  CommandOutcome written = WriteNewTextures(session, frontEnd);
+  if (written == CommandOutcome::Refused) return kExitRefused;
+  if (written != CommandOutcome::Done) return Refuse(frontEnd, "The new textures were not written.");
+  std::printf("%s\n", frontEnd.status().c_str());
+  return kExitDone;
+}
 
 }  // namespace visograft

@@ -1,0 +1,124 @@
+// Fuzzes the save-state reader: the load of "Load Game Textures" (recognition, table bounds,
+// descriptor scan, texel and palette reads) and the new save state that the write-back builds
+// from what the load found.
+//
+// A save state is megabytes of mostly zeros, which random mutation would hardly ever reach into.
+// So an input is a recipe applied to a small sample state made in code:
+//   byte 0: bit 0 the second game; bit 1 cut the file short; bit 2 the extension "PJ" for "pj";
+//           bits 3-4 the build's country code
+//   with bit 1, bytes 1-3: the new length in units of 2 bytes (little-endian)
+//   then patches, each: 3-byte file offset (little-endian, taken modulo the file's length),
+//   1 length byte, that many bytes.
+// The whole input is also read as a save state of its own.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/front_end.h"
+#include "app/session.h"
+#include "common/file_io.h"
+#include "gamemem/save_state.h"
+#include "replace/change_list.h"
+#include "replace/new_save_state.h"
+#include "sample/sample_save_state.h"
+#include "textures/load_textures.h"
+
+namespace {
+
+using namespace visograft;
+
+// Answers the load's file dialog with the recipe's file and keeps quiet otherwise.
+class QuietFrontEnd : public FrontEnd {
+ public:
+  explicit QuietFrontEnd(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> ChooseFile(const FileDialogOptions&) override { return path_; }
+  void ShowMessage(const Message& message) override {
+    if (message.text.empty()) std::abort();
+  }
+  void SetStatus(const std::string&) override {}
+  int SelectionMark() override { return -1; }
+  int ListItemCount() override { return items_; }
+  void RebuildTextureList() override { items_ = textureCount ? *textureCount : 0; }
+  int PullSourceMode() override { return int(SourceMode::Emulator); }
+  const int* textureCount = nullptr;
+
+ private:
+  std::string path_;
+  int items_ = 0;
+};
+
+const std::vector<uint8_t>& Sample(GameKind game) {
+  static const std::vector<uint8_t> first = [] {
+    SampleOptions options;
+    options.textures = 12;
+    return MakeSampleSaveState(options).value();
+  }();
+  static const std::vector<uint8_t> second = [] {
+    SampleOptions options;
+    options.game = GameKind::SecondGame;
+    options.textures = 16;
+    return MakeSampleSaveState(options).value();
+  }();
+  return game == GameKind::FirstGame ? first : second;
+}
+
+std::string ScratchFolder() {
+  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+uint32_t Le24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The input as a save state of its own, read word by word where it points.
+  const SaveStateImage raw = SaveStateImage::FromBytes(std::vector<uint8_t>(data, data + size));
+  uint32_t sink = raw.NameWord() ^ raw.CountryWord() ^ raw.ImageEnd();
+  for (size_t i = 0; i + 4 <= size && i < 256; i += 4)
+    sink ^= raw.ReadWord((uint32_t(data[i]) << 24 | Le24(data + i + 1)) & kPhysicalAddressMask);
+  if (sink == 0x5EED5EED) std::fputc('\0', stderr);  // keeps the reads from being optimised away
+
+  if (size == 0) return 0;
+  const uint8_t flags = data[0];
+  const GameKind game = flags & 1 ? GameKind::SecondGame : GameKind::FirstGame;
+  std::vector<uint8_t> file = Sample(game);
+  static const uint8_t kCountries[4] = {0x45, 0x50, 0x4A, 0x00};
+  file[0x44 + 1] = kCountries[(flags >> 3) & 3];
+  size_t at = 1;
+  if (flags & 2 && size >= 4) {
+    file.resize(std::min<size_t>(file.size(), 2 * size_t(Le24(data + 1))));
+    at = 4;
+  }
+  while (!file.empty() && at + 4 <= size) {
+    const size_t offset = Le24(data + at) % file.size();
+    const size_t length = data[at + 3];
+    at += 4;
+    for (size_t i = 0; i < length && at < size && offset + i < file.size(); ++i, ++at) file[offset + i] = data[at];
+  }
+
+  static const std::string path = ScratchFolder() + "/visograft-fuzz-" + std::to_string(::getpid());
+  const std::string name = path + (flags & 4 ? ".PJ" : ".pj");
+  if (!WriteFileAtomically(name, file)) return 0;
+
+  Session session;  // no cache folder: no bitmaps are written
+  QuietFrontEnd frontEnd(name);
+  frontEnd.textureCount = &session.TextureCount;
+  const CommandOutcome outcome = LoadGameTextures(session, frontEnd);
+  ::unlink(name.c_str());
+  if (outcome != CommandOutcome::Done) return 0;
+  if (session.TextureCount < 0 || session.TextureCount > kTextureTableSize) std::abort();
+
+  // Everything found, written back as the write-back would: refused or patched in place.
+  for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
+  const std::vector<int> changes = BuildChangeList(session);
+  auto rebuilt = BuildNewSaveState(session, file, changes);
+  if (rebuilt.ok() && rebuilt->size() != SaveStateEnd(session.LoadedGame)) std::abort();
+  return 0;
+}

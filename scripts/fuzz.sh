@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for a bounded time.
+# Fails when a fuzzer finds a crash, a sanitizer report or a leak. FUZZ_SECONDS sets the time
+# per target (30 by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-fuzz
+seconds=${FUZZ_SECONDS:-30}
+testdata=../shared/testdata
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVISOGRAFT_BUILD_FUZZ=ON -DVISOGRAFT_BUILD_GUI=OFF -DVISOGRAFT_BUILD_TESTS=OFF -DVISOGRAFT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target bitmap_import_fuzzer save_state_fuzzer
+
+# Seeds. New inputs found during the run go to corpus/, which is kept between runs.
+seeds="$build/fuzz-seeds"
+mkdir -p "$seeds/bitmap" "$seeds/save-state" "$build/corpus/bitmap" "$build/corpus/save-state" "$build/artifacts"
+for folder in g q b; do
+  [[ -d "$testdata/bmpsuite/$folder" ]] && cp "$testdata/bmpsuite/$folder"/*.bmp "$seeds/bitmap/" 2>/dev/null || true
+done
+cp tests/replace/fixtures/*.bmp "$seeds/bitmap/"
+# Save-state recipes (see fuzz/save_state_fuzzer.cpp): each game as sampled, with another
+# extension and builds, cut short, and with the first game's table bounds pointing elsewhere.
+printf '\x00' >"$seeds/save-state/first"
+printf '\x01' >"$seeds/save-state/second"
+printf '\x0C' >"$seeds/save-state/first-PJ-build-P"
+printf '\x05' >"$seeds/save-state/second-PJ"
+printf '\x02\x00\x10\x00' >"$seeds/save-state/first-cut"
+printf '\x03\x00\x30\x00' >"$seeds/save-state/second-cut"
+printf '\x00\x80\xCE\x08\x04\x80\x3F\xFF\xF0' >"$seeds/save-state/first-bounds"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run() {
+  local fuzzer=$1 corpus=$2
+  shift 2
+  echo "fuzz: $fuzzer for ${seconds}s"
+  "$build/fuzz/$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+    -artifact_prefix="$build/artifacts/$fuzzer-" -print_final_stats=1 "$@" "$build/corpus/$corpus" "$seeds/$corpus" \
+    2>"$build/$fuzzer.log" || { tail -n 60 "$build/$fuzzer.log" >&2; echo "fuzz: $fuzzer failed" >&2; return 1; }
+  grep -E "stat::number_of_executed_units|Done" "$build/$fuzzer.log" | tail -n 2
+}
+run bitmap_import_fuzzer bitmap -max_len=70000
+run save_state_fuzzer save-state -max_len=4096
+echo "fuzz: no crashes"

@@ -1,0 +1,29 @@
+// The checks "Replace With Bitmap" makes on a chosen bitmap before it may replace a texture, and
+// the conversion into the texture's format. Works on the file's bytes, so nothing is read twice.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "app/front_end.h"
+#include "textures/texture_record.h"
+
+namespace visograft {
+
+// What the header checks read: the 14-byte file header and the first 34 bytes of the next.
+inline constexpr size_t kBitmapCheckedHeaderBytes = 48;
+
+struct BitmapImport {
+  std::optional<Message> refusal;  // set: the texture must stay as it is
+  std::array<uint32_t, kTexelWords> texels{};
+  std::array<uint16_t, kPaletteEntries> palette{};
+  int32_t colourCount = 0;
+};
+
+// Checks bits per pixel, then the size against the record, then converts and checks the colour
+// count against the record's palette, refusing with the message the user is to see.
+BitmapImport ImportBitmapForTexture(std::span<const uint8_t> file, const TextureRecord& record);
+
+}  // namespace visograft

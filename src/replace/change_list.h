@@ -1,0 +1,34 @@
+// Which textures the write-back writes, and where each one's pieces lie in game memory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "textures/game_version.h"
+#include "textures/texture_layout.h"
+#include "textures/texture_record.h"
+
+namespace visograft {
+
+struct Session;
+
+// The indices of the changed records, ordered by texel address (unsigned), equal addresses in
+// table order. Every changed record is in it, however many there are.
+std::vector<int> BuildChangeList(const Session& session);
+
+// A changed texture as the write-back lays it out.
+struct TextureStretch {
+  uint32_t texelAddress = 0;  // physical game address of the texels
+  uint32_t texelBytes = 0;
+  uint32_t gap = 0;           // bytes between the texels and the palette
+  uint32_t paletteEntries = 0;
+  OddRowSwap swap = OddRowSwap::None;
+
+  uint64_t paletteAddress() const { return uint64_t(texelAddress) + texelBytes + gap; }
+};
+
+// Texel bytes go by the low four bits of the format (9: one byte a texel, 8: half a byte);
+// swap and gap by the game, the whole format and the size.
+TextureStretch StretchOf(GameKind game, const TextureRecord& record);
+
+}  // namespace visograft

@@ -1,0 +1,114 @@
+#include "replace/write_new_textures.h"
+
+#include <sys/stat.h>
+
+#include <array>
+
+#include "app/front_end.h"
+#include "app/session.h"
+#include "common/file_io.h"
+#include "common/text_format.h"
+#include "gamemem/console_access.h"
+#include "replace/change_list.h"
+#include "replace/new_save_state.h"
+#include "textures/odd_rows.h"
+
+namespace visograft {
+
+namespace {
+
+constexpr const char* kNoSaveCaption = "No Save";
+
+// The same file, whatever form of path names it: writing over the source would destroy it.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat first {}, second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+CommandOutcome Refuse(FrontEnd& frontEnd, std::string text, std::optional<std::string> caption) {
+  frontEnd.ShowMessage({std::move(text), std::move(caption), true});
+  return CommandOutcome::Refused;
+}
+
+CommandOutcome WriteSaveState(Session& session, FrontEnd& frontEnd) {
+  if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
+
+  FileDialogOptions dialog;
+  dialog.kind = FileDialogOptions::Kind::Save;
+  dialog.defaultExtension = "pj";
+  dialog.initialName = "visografted.pj";
+  dialog.filter = "Project 64 Save State (*.pj)|*.pj|";
+  dialog.hideReadOnly = true;
+  dialog.promptOverwrite = true;
+  std::optional<std::string> target = frontEnd.ChooseFile(dialog);
+  if (!target) return CommandOutcome::Cancelled;
+  if (SameFile(*target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
+
+  // Nothing is created before there is something to write: the chosen file stays as it was.
+  const std::vector<int> changes = BuildChangeList(session);
+  if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
+
+  const size_t end = SaveStateEnd(session.LoadedGame);
+  auto source = ReadFilePrefix(session.LoadedStatePath, end);
+  if (!source) return Refuse(frontEnd, source.message() + " Nothing was written.", kNoSaveCaption);
+  if (source->size() < end)
+    return Refuse(frontEnd,
+                  Format("%s holds %zu bytes, fewer than the %zu bytes of a save state of this game. Nothing was "
+                         "written.",
+                         session.LoadedStatePath.c_str(), source->size(), end),
+                  kNoSaveCaption);
+  auto bytes = BuildNewSaveState(session, source.value(), changes);
+  if (!bytes) return Refuse(frontEnd, bytes.message() + " Nothing was written.", kNoSaveCaption);
+  if (Status written = WriteFileAtomically(*target, bytes.value()); !written)
+    return Refuse(frontEnd, written.message() + " Nothing was written.", kNoSaveCaption);
+
+  frontEnd.SetStatus("Heads changed successfully!");
+  return CommandOutcome::Done;
+}
+
+// Each texture goes out as two block writes, texels then palette, in the console's byte order;
+// the gap between them is left as the console holds it.
+CommandOutcome WriteConsole(Session& session, FrontEnd& frontEnd) {
+  const std::vector<int> changes = BuildChangeList(session);
+  if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
+  if (session.console == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
+
+  std::vector<int> notSent;
+  for (int index : changes) {
+    const TextureRecord& record = session.TextureTable[index];
+    const TextureStretch stretch = StretchOf(session.LoadedGame, record);
+    std::array<uint32_t, kTexelWords> words;
+    std::copy(std::begin(record.texels), std::end(record.texels), words.begin());
+    ApplyOddRowSwap(stretch.swap, words, record.width, record.height);
+    std::array<uint8_t, kTexelWords * 4> texelBytes;
+    for (size_t w = 0; w < words.size(); ++w)
+      for (size_t b = 0; b < 4; ++b) texelBytes[4 * w + b] = uint8_t(words[w] >> (24 - 8 * b));
+    std::array<uint8_t, kPaletteEntries * 2> paletteBytes;
+    for (size_t i = 0; i < kPaletteEntries; ++i) {
+      paletteBytes[2 * i] = uint8_t(record.palette[i] >> 8);
+      paletteBytes[2 * i + 1] = uint8_t(record.palette[i]);
+    }
+    // The console address is the game's pointer as stored.
+    const bool texelsSent = session.console->WriteBlock(record.texelAddress, stretch.texelBytes, texelBytes.data());
+    const bool paletteSent =
+        session.console->WriteBlock(record.texelAddress + stretch.texelBytes + stretch.gap,
+                                    2 * stretch.paletteEntries, paletteBytes.data());
+    if (!texelsSent || !paletteSent) notSent.push_back(index);
+  }
+  if (notSent.empty()) return CommandOutcome::Done;
+  std::string list;
+  for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);
+  return Refuse(frontEnd, "These textures were not sent to the console: " + list + ".", std::nullopt);
+}
+
+}  // namespace
+
+CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd) {
+  // The source of the last load decides, not the buttons as they stand now.
+  if (session.ActiveSource == GameSource::Console) return WriteConsole(session, frontEnd);
+  return WriteSaveState(session, frontEnd);
+}
+
+}  // namespace visograft
