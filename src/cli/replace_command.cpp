@@ -60,21 +60,21 @@ int RunReplace(const CliOptions& options) {
 
   CliSourceContext context(options);
   CliFrontEnd& frontEnd = context.frontEnd();
-  if (pairs.empty()) return Refuse(frontEnd, "Name at least one texture to replace, as N=FILE.bmp.");
+  if (pairs.empty()) return context.Finish(Refuse(frontEnd, "Name at least one texture to replace, as N=FILE.bmp."));
   // The window's import takes only names ending in lower-case bmp, and says nothing of others.
   for (const ReplacePair& pair : pairs)
     if (FileExtension(pair.bitmap) != "bmp")
-      return Refuse(frontEnd, pair.bitmap + " is not a bitmap: its name does not end in .bmp.");
+      return context.Finish(Refuse(frontEnd, pair.bitmap + " is not a bitmap: its name does not end in .bmp."));
 
-  if (auto exit = context.Load(source)) return *exit;
+  if (auto exit = context.Load(source)) return context.Finish(*exit);
   Session& session = context.session();
   for (const ReplacePair& pair : pairs) {
     if (pair.record >= session.TextureCount)
-      return Refuse(frontEnd, session.TextureCount == 0
+      return context.Finish(Refuse(frontEnd, session.TextureCount == 0
                                   ? "There is no texture " + std::to_string(pair.record) + ": the load found none."
                                   : "There is no texture " + std::to_string(pair.record) + ": the load found " +
                                         std::to_string(session.TextureCount) + ", numbered 0 to " +
-                                        std::to_string(session.TextureCount - 1) + ".");
+                                        std::to_string(session.TextureCount - 1) + "."));
   }
 
   // Checked and imported one by one, as the window's "Replace With Bitmap" does, in the order given.
@@ -82,14 +82,15 @@ int RunReplace(const CliOptions& options) {
     frontEnd.SetSelectionMark(pair.record);
     frontEnd.QueueFileAnswer(pair.bitmap);
     CommandOutcome imported = ReplaceWithBitmap(session, frontEnd);
-    if (imported == CommandOutcome::Refused) return kExitRefused;
-    if (imported != CommandOutcome::Done) return Refuse(frontEnd, pair.word + " was not imported.");
+    if (imported == CommandOutcome::Refused) return context.Finish(kExitRefused);
+    if (imported != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, pair.word + " was not imported."));
   }
 
   if (out) frontEnd.QueueFileAnswer(*out);
   CommandOutcome written = WriteNewTextures(session, frontEnd);
-  if (written == CommandOutcome::Refused) return kExitRefused;
-  if (written != CommandOutcome::Done) return Refuse(frontEnd, "The new textures were not written.");
+  if (written == CommandOutcome::Refused) return context.Finish(kExitRefused);
+  if (written != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, "The new textures were not written."));
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
   std::printf("%s\n", frontEnd.status().c_str());
   return kExitDone;
 }
