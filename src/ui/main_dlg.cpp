@@ -124,6 +124,19 @@ void CMainDlg::CreateControls() {
   consoleButton_ = new QRadioButton("Console", client_);
   consoleButton_->setObjectName("IDC_CONSOLE");
   consoleButton_->setGeometry(DluRect(289, 193, 39, 11));
+  // A wider font or indicator than the template's would cut the labels: such a button takes
+  // the width it needs, and the second one moves along.
+  if (emulatorButton_->sizeHint().width() > emulatorButton_->width())
+    emulatorButton_->resize(emulatorButton_->sizeHint().width(), emulatorButton_->height());
+  const int consoleLeft = std::max(consoleButton_->x(), emulatorButton_->geometry().right() + 1 + DluX(4));
+  const int consoleWidth = std::max(consoleButton_->width(), consoleButton_->sizeHint().width());
+  consoleButton_->setGeometry(consoleLeft, consoleButton_->y(), consoleWidth, consoleButton_->height());
+  const int overflow = consoleButton_->geometry().right() + 1 - DluX(335 - 7);
+  if (overflow > 0) {
+    emulatorButton_->move(emulatorButton_->x() - overflow, emulatorButton_->y());
+    consoleButton_->move(consoleButton_->x() - overflow, consoleButton_->y());
+    statusLabel_->resize(std::min(statusLabel_->width(), emulatorButton_->x() - statusLabel_->x()), statusLabel_->height());
+  }
   sourceGroup_ = new QButtonGroup(this);
   sourceGroup_->addButton(emulatorButton_, int(SourceMode::Emulator));
   sourceGroup_->addButton(consoleButton_, int(SourceMode::Console));
