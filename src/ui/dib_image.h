@@ -7,9 +7,9 @@ namespace visograft {
 
 class CDib;
 
-// Uncompressed bitmaps of 1, 4, 8, 16 (X1R5G5B5, or 5-6-5 by its masks), 24 and 32 bits per
-// pixel, stored bottom-up or top-down. A null image for anything else (run-length data, odd
-// masks, sizes beyond kMaxDibSide): the caller leaves that picture blank.
+// Uncompressed bitmaps of 1, 4, 8, 16 (X1R5G5B5, or any colour masks), 24 and 32 bits per
+// pixel, stored bottom-up or top-down. A null image for anything else (run-length data, sizes
+// beyond kMaxDibSide): the caller leaves that picture blank.
 QImage DibToImage(const CDib& dib);
 
 inline constexpr int kMaxDibSide = 8192;
