@@ -153,6 +153,8 @@ void ThumbnailList::mousePressEvent(QMouseEvent* event) {
   const int markBefore = selectionMark_;
   if (event->button() == Qt::LeftButton) {
     leftPressed_ = true;
+    // A double click whose release went to a dialog it opened leaves nothing to swallow.
+    swallowRelease_ = false;
     if (hit >= 0 && (event->modifiers() & Qt::ControlModifier)) {
       items_[size_t(hit)].selected = !items_[size_t(hit)].selected;
       selectionMark_ = focusItem_ = hit;

@@ -437,13 +437,19 @@ void MainWindowTest::doubleClickShowsInfoThenReplaces() {
   QString statusAtDialog;
   rig.dialogs.onFileDialog = [&](const FileDialogOptions&) { statusAtDialog = rig.Status(); };
   rig.dialogs.fileAnswers.push_back(std::nullopt);
+  // As the desktop delivers it: a click, then the second press as a double click.
+  QTest::mouseClick(rig.List()->viewport(), Qt::LeftButton, {}, rig.Centre(6));
   QTest::mouseDClick(rig.List()->viewport(), Qt::LeftButton, {}, rig.Centre(6));
+  QTest::mouseRelease(rig.List()->viewport(), Qt::LeftButton, {}, rig.Centre(6));
   if (ReplacementMissing(rig.dialogs)) QSKIP("Replace With Bitmap is a placeholder in this build");
 
   QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(2));
   QCOMPARE(rig.dialogs.fileDialogs[1].initialName, std::string("face.bmp"));
   QCOMPARE(rig.dialogs.fileDialogs[1].filter, std::string("Windows Bitmap (*.bmp)|*.bmp|"));
   QCOMPARE(statusAtDialog, rig.InfoOf(6));
+  // After the double click, the next click counts again.
+  rig.Click(2);
+  QCOMPARE(rig.Status(), rig.InfoOf(2));
 }
 
 void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
@@ -461,7 +467,8 @@ void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
   rig.Click(3, Qt::RightButton);
   if (ReplacementMissing(rig.dialogs)) QSKIP("Replace With Bitmap is a placeholder in this build");
 
-  QVERIFY2(rig.dialogs.messages.empty(), qPrintable(rig.dialogs.messages[0].text));
+  const QByteArray said = rig.dialogs.messages.empty() ? QByteArray() : rig.dialogs.messages[0].text.toUtf8();
+  QVERIFY2(rig.dialogs.messages.empty(), said.constData());
   QCOMPARE(int(record.changed), 1);
   // Rebuilt whole from the cache: the new face shows, and nothing is selected.
   QCOMPARE(rig.List()->ItemCount(), 8);
