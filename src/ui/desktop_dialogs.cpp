@@ -1,0 +1,77 @@
+#include "ui/desktop_dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace visograft {
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    QString patterns = parts[i + 1].trimmed();
+    if (description.isEmpty() && patterns.isEmpty()) continue;
+    patterns.replace(';', ' ');
+    // Qt takes the patterns from the parentheses of the description.
+    if (description.contains('(') && description.endsWith(')')) filters << description;
+    else filters << QString("%1 (%2)").arg(description, patterns).trimmed();
+  }
+  return filters;
+}
+
+QString MessageText(const Message& message) {
+  return QString::fromStdString(message.text).replace("\r\n", "\n");
+}
+
+QString MessageCaption(const Message& message) {
+  return QString::fromStdString(message.caption.value_or(kApplicationName));
+}
+
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogOptions& options, QWidget* owner) {
+  auto dialog = std::make_unique<QFileDialog>(owner);
+  const bool save = options.kind == FileDialogOptions::Kind::Save;
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // An open dialog takes any name too: the command says itself when the file is not there.
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDefaultSuffix(QString::fromStdString(options.defaultExtension));
+  dialog->setNameFilters(QtNameFilters(options.filter));
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, !(save && options.promptOverwrite));
+  dialog->selectFile(QString::fromStdString(options.initialName));
+  return dialog;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* owner) {
+  auto box = std::make_unique<QMessageBox>(owner);
+  box->setIcon(QMessageBox::NoIcon);
+  box->setWindowTitle(MessageCaption(message));
+  box->setTextFormat(Qt::PlainText);
+  box->setText(MessageText(message));
+  box->setStandardButtons(QMessageBox::Ok);
+  return box;
+}
+
+std::optional<std::string> DesktopDialogs::ChooseFile(const FileDialogOptions& options, QWidget* owner) {
+  if (options.kind == FileDialogOptions::Kind::Open && nextOpen_) {
+    std::optional<std::string> path = std::move(nextOpen_);
+    nextOpen_.reset();
+    return path;
+  }
+  std::unique_ptr<QFileDialog> dialog = MakeFileDialog(options, owner);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  return dialog->selectedFiles().first().toStdString();
+}
+
+void DesktopDialogs::ShowMessage(const Message& message, QWidget* owner) {
+  MakeMessageBox(message, owner)->exec();
+}
+
+void DesktopDialogs::RunModal(QDialog& dialog) { dialog.exec(); }
+
+void DesktopDialogs::TrackPopupMenu(QMenu& menu, const QPoint& screenPosition) {
+  menu.exec(screenPosition);  // runs the picked action itself
+}
+
+}  // namespace visograft

@@ -1,0 +1,44 @@
+// The real dialogs of the desktop: QFileDialog and QMessageBox built from the program's own
+// dialog options and message texts.
+#pragma once
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/dialog_answerer.h"
+
+class QFileDialog;
+class QMessageBox;
+
+namespace visograft {
+
+// "Project 64 Save State (*.pj)|*.pj|" becomes {"Project 64 Save State (*.pj)"}: each pair of
+// description and patterns becomes one Qt name filter.
+QStringList QtNameFilters(const std::string& filter);
+// "\r\n" shows as a line break.
+QString MessageText(const Message& message);
+// The message's own caption, or the application's name when it has none.
+QString MessageCaption(const Message& message);
+
+// Built but not shown, so that their settings can be checked.
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogOptions& options, QWidget* owner);
+std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* owner);
+
+class DesktopDialogs : public DialogAnswerer {
+ public:
+  std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget* owner) override;
+  void ShowMessage(const Message& message, QWidget* owner) override;
+  void RunModal(QDialog& dialog) override;
+  void TrackPopupMenu(QMenu& menu, const QPoint& screenPosition) override;
+
+  // The next open-file dialog is answered with this path instead of being shown: how a save
+  // state named on the command line is loaded at start-up.
+  void AnswerNextOpen(std::string path) { nextOpen_ = std::move(path); }
+
+ private:
+  std::optional<std::string> nextOpen_;
+};
+
+}  // namespace visograft

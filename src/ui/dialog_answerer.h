@@ -1,0 +1,30 @@
+// Everything modal the window shows: file dialogs, message boxes, the About box and the
+// right-click menu. The desktop answers with real dialogs; tests answer from a script.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/front_end.h"
+
+class QDialog;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace visograft {
+
+class DialogAnswerer {
+ public:
+  virtual ~DialogAnswerer() = default;
+  // The full path chosen, or nothing when cancelled.
+  virtual std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget* owner) = 0;
+  // Returns once the box is dismissed. owner is null for a box of its own.
+  virtual void ShowMessage(const Message& message, QWidget* owner) = 0;
+  // Runs a dialog modally and returns when it has closed.
+  virtual void RunModal(QDialog& dialog) = 0;
+  // Shows the menu at a screen position and runs the command the user picks, if any.
+  virtual void TrackPopupMenu(QMenu& menu, const QPoint& screenPosition) = 0;
+};
+
+}  // namespace visograft

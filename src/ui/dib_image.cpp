@@ -1,0 +1,129 @@
+#include "ui/dib_image.h"
+
+#include <cstring>
+
+#include "dib/dib.h"
+
+namespace visograft {
+
+namespace {
+
+uint32_t Le32(const uint8_t* at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+// One colour channel of a bit-field pixel: where its bits lie and how many there are.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+
+  explicit Channel(uint32_t m) : mask(m) {
+    if (mask == 0) return;
+    while (!((mask >> shift) & 1)) ++shift;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
+  }
+  // Scaled to 0-255 by repeating the channel's bits, as the image formats do for 5-5-5 and
+  // 5-6-5; a channel without bits reads as 0.
+  int Level(uint32_t pixel) const {
+    if (bits == 0) return 0;
+    const uint32_t value = (pixel & mask) >> shift;
+    if (bits >= 8) return int(value >> (bits - 8));
+    uint32_t level = 0;
+    int filled = 0;
+    for (; filled < 8; filled += bits) level = level << bits | value;
+    return int(level >> (filled - 8));
+  }
+};
+
+bool HasMasks(std::span<const uint8_t> info) { return info.size() >= kInfoHeaderBytes + 12; }
+
+// Picks the pixel format; Format_Invalid when the bitmap is none this program draws.
+QImage::Format FormatFor(const BitmapInfoHeader& header, std::span<const uint8_t> info) {
+  const bool bitfields = header.biCompression == kBitfieldsCompression;
+  if (header.biCompression != 0 && !bitfields) return QImage::Format_Invalid;
+  if (bitfields && !HasMasks(info)) return QImage::Format_Invalid;
+  switch (header.biBitCount) {
+    case 1:
+    case 4:
+    case 8: return bitfields ? QImage::Format_Invalid : QImage::Format_Indexed8;
+    case 16: return bitfields ? QImage::Format_RGB32 : QImage::Format_RGB555;
+    case 24: return bitfields ? QImage::Format_Invalid : QImage::Format_BGR888;
+    case 32: return QImage::Format_RGB32;
+    default: return QImage::Format_Invalid;
+  }
+}
+
+// Colour entries beyond the table show as black rather than as whatever lies behind it.
+QList<QRgb> ColourTable(const CDib& dib) {
+  QList<QRgb> colours(256, qRgb(0, 0, 0));
+  if (const DibPalette* palette = dib.Palette()) {
+    const size_t count = std::min<size_t>(palette->entries.size(), 256);
+    for (size_t i = 0; i < count; ++i) {
+      const DibPaletteEntry& e = palette->entries[i];
+      colours[qsizetype(i)] = qRgb(e.red, e.green, e.blue);
+    }
+  }
+  return colours;
+}
+
+}  // namespace
+
+QImage DibToImage(const CDib& dib) {
+  if (!dib.IsLoaded()) return {};
+  const BitmapInfoHeader header = dib.Header();
+  const int width = header.biWidth;
+  const bool topDown = header.biHeight < 0;
+  const int64_t height = topDown ? -int64_t(header.biHeight) : header.biHeight;
+  if (width <= 0 || height <= 0 || width > kMaxDibSide || height > kMaxDibSide) return {};
+  const QImage::Format format = FormatFor(header, dib.InfoBlock());
+  if (format == QImage::Format_Invalid) return {};
+
+  const uint64_t rowBytes = DibRowBytes(header.biBitCount, width);
+  const std::span<const uint8_t> bits = dib.Bits();
+  if (rowBytes * uint64_t(height) > bits.size()) return {};  // the loader refuses these; never trust it blindly
+
+  QImage image(width, int(height), format);
+  if (image.isNull()) return {};
+  if (format == QImage::Format_Indexed8) image.setColorTable(ColourTable(dib));
+  const int bitCount = header.biBitCount;
+  const bool bitfields = header.biCompression == kBitfieldsCompression;
+  const std::span<const uint8_t> info = dib.InfoBlock();
+  const Channel red(bitfields ? Le32(&info[40]) : 0x00FF0000);
+  const Channel green(bitfields ? Le32(&info[44]) : 0x0000FF00);
+  const Channel blue(bitfields ? Le32(&info[48]) : 0x000000FF);
+  for (int y = 0; y < int(height); ++y) {
+    // Bottom-up rows: the first stored row is the bottom line of the picture.
+    const int stored = topDown ? y : int(height) - 1 - y;
+    const uint8_t* row = bits.data() + uint64_t(stored) * rowBytes;
+    uchar* line = image.scanLine(y);
+    switch (bitCount) {
+      case 1:
+        for (int x = 0; x < width; ++x) line[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+        break;
+      case 4:
+        for (int x = 0; x < width; ++x) line[x] = (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+        break;
+      case 16:
+        for (int x = 0; x < width; ++x) {
+          const uint32_t pixel = uint32_t(row[2 * x] | row[2 * x + 1] << 8);
+          // X1R5G5B5, the cache bitmaps' format, is the image's own; masks are decoded.
+          if (bitfields) reinterpret_cast<QRgb*>(line)[x] = qRgb(red.Level(pixel), green.Level(pixel), blue.Level(pixel));
+          else reinterpret_cast<quint16*>(line)[x] = quint16(pixel);
+        }
+        break;
+      case 32:
+        for (int x = 0; x < width; ++x) {
+          const uint32_t pixel = Le32(row + 4 * x);
+          reinterpret_cast<QRgb*>(line)[x] = qRgb(red.Level(pixel), green.Level(pixel), blue.Level(pixel));
+        }
+        break;
+      default:  // 8 and 24: stored as the image holds them
+        std::memcpy(line, row, size_t(width) * size_t(bitCount / 8));
+        break;
+    }
+  }
+  return image;
+}
+
+}  // namespace visograft

@@ -1,0 +1,17 @@
+// Turns what a CDib holds (header, bits, palette) into a picture the list can show.
+#pragma once
+
+#include <QImage>
+
+namespace visograft {
+
+class CDib;
+
+// Uncompressed bitmaps of 1, 4, 8, 16 (X1R5G5B5, or any colour masks), 24 and 32 bits per
+// pixel, stored bottom-up or top-down. A null image for anything else (run-length data, sizes
+// beyond kMaxDibSide): the caller leaves that picture blank.
+QImage DibToImage(const CDib& dib);
+
+inline constexpr int kMaxDibSide = 8192;
+
+}  // namespace visograft

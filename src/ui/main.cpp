@@ -1,0 +1,52 @@
+// visograft: the desktop application. Shows the About box, then the main window, and ends when
+// the window closes.
+//
+//   visograft [--open SAVE_STATE.pj]
+//
+// --open loads the named save state as soon as the window is up, as "Load Game Textures" with
+// that file chosen would (the About box still comes first). Without it nothing is loaded.
+// Environment: VISOGRAFT_LINK names the console link (see the command-line tool's --link),
+// VISOGRAFT_CACHE_DIR the folder of the cache bitmaps.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/front_end.h"
+#include "app/session.h"
+#include "textures/texture_cache.h"
+#include "ui/desktop_dialogs.h"
+#include "ui/main_dlg.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(visograft::kApplicationName);
+  // The About box closes before the main window opens; that must not end the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  std::string openPath;
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == "--open" && i + 1 < arguments.size()) {
+      openPath = arguments[++i].toStdString();
+    } else {
+      std::fprintf(stderr, "usage: visograft [--open SAVE_STATE.pj]\n");
+      return 2;
+    }
+  }
+
+  visograft::Session session;
+  session.cache = visograft::TextureCache(visograft::TextureCache::DefaultFolder());
+  if (const char* link = std::getenv("VISOGRAFT_LINK")) session.linkOptions.spec = link;
+
+  visograft::DesktopDialogs dialogs;
+  visograft::CMainDlg window(session, dialogs);
+  std::function<void()> afterInit;
+  if (!openPath.empty()) {
+    dialogs.AnswerNextOpen(openPath);
+    afterInit = [&window] { window.LoadGameTextures(); };
+  }
+  window.DoModal(afterInit);
+  return 0;
+}

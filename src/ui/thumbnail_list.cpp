@@ -1,0 +1,256 @@
+#include "ui/thumbnail_list.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "ui/image_list.h"
+
+namespace visograft {
+
+namespace {
+constexpr int kCell = ImageList::kCellSize;
+}
+
+ThumbnailList::ThumbnailList(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Black behind the thumbnails, set once for the life of the list.
+  QPalette colours = viewport()->palette();
+  colours.setColor(QPalette::Base, Qt::black);
+  colours.setColor(QPalette::Window, Qt::black);
+  viewport()->setPalette(colours);
+  viewport()->setAutoFillBackground(true);
+  verticalScrollBar()->setSingleStep(kStep / 4);
+}
+
+QPoint ThumbnailList::ItemPosition(int index) {
+  return {kLeft + kStep * (index % kColumns), kTop + kStep * (index / kColumns)};
+}
+
+void ThumbnailList::SetImageList(const ImageList* images) {
+  images_ = images;
+  viewport()->update();
+}
+
+void ThumbnailList::DeleteAllItems() {
+  items_.clear();
+  selectionMark_ = -1;
+  focusItem_ = -1;
+  UpdateScrollRange();
+  viewport()->update();
+}
+
+void ThumbnailList::InsertItem(int image, int data) {
+  Item item;
+  item.image = image;
+  item.data = data;
+  items_.push_back(item);
+  UpdateScrollRange();
+  viewport()->update();
+}
+
+void ThumbnailList::SetItemPosition(int index, QPoint position) {
+  if (!ValidIndex(index)) return;
+  items_[size_t(index)].position = position;
+  UpdateScrollRange();
+  viewport()->update();
+}
+
+void ThumbnailList::SetRedraw(bool on) {
+  viewport()->setUpdatesEnabled(on);
+  if (on) viewport()->update();
+}
+
+QPoint ThumbnailList::ItemPositionOf(int index) const {
+  return ValidIndex(index) ? items_[size_t(index)].position : QPoint();
+}
+
+int ThumbnailList::ItemData(int index) const { return ValidIndex(index) ? items_[size_t(index)].data : 0; }
+
+int ThumbnailList::ItemImage(int index) const { return ValidIndex(index) ? items_[size_t(index)].image : -1; }
+
+bool ThumbnailList::IsSelected(int index) const { return ValidIndex(index) && items_[size_t(index)].selected; }
+
+std::vector<int> ThumbnailList::SelectedItems() const {
+  std::vector<int> selected;
+  for (int i = 0; i < ItemCount(); ++i)
+    if (items_[size_t(i)].selected) selected.push_back(i);
+  return selected;
+}
+
+QRect ThumbnailList::ItemRect(int index) const {
+  return ValidIndex(index) ? QRect(items_[size_t(index)].position, QSize(kCell, kCell)) : QRect();
+}
+
+QRect ThumbnailList::ItemViewportRect(int index) const {
+  return ItemRect(index).translated(0, -verticalScrollBar()->value());
+}
+
+int ThumbnailList::ItemAt(QPoint viewportPoint) const {
+  const QPoint point = viewportPoint + QPoint(0, verticalScrollBar()->value());
+  // The item drawn last lies on top.
+  for (int i = ItemCount() - 1; i >= 0; --i)
+    if (ItemRect(i).contains(point)) return i;
+  return -1;
+}
+
+void ThumbnailList::SelectOnly(int index) {
+  for (int i = 0; i < ItemCount(); ++i) items_[size_t(i)].selected = (i == index);
+  if (ValidIndex(index)) {
+    selectionMark_ = index;
+    focusItem_ = index;
+  }
+}
+
+void ThumbnailList::UpdateScrollRange() {
+  int bottom = 0;
+  for (const Item& item : items_) bottom = std::max(bottom, item.position.y() + kCell + kTop);
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, std::max(0, bottom - viewport()->height()));
+  bar->setPageStep(std::max(1, viewport()->height()));
+}
+
+void ThumbnailList::EnsureVisible(int index) {
+  const QRect rect = ItemRect(index);
+  QScrollBar* bar = verticalScrollBar();
+  if (rect.top() - kTop < bar->value()) bar->setValue(rect.top() - kTop);
+  else if (rect.bottom() + kTop > bar->value() + viewport()->height())
+    bar->setValue(rect.bottom() + kTop - viewport()->height() + 1);
+}
+
+void ThumbnailList::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), Qt::black);
+  const int scroll = verticalScrollBar()->value();
+  const QColor highlight = palette().color(QPalette::Highlight);
+  for (int i = 0; i < ItemCount(); ++i) {
+    const QRect rect = ItemRect(i).translated(0, -scroll);
+    if (!rect.intersects(viewport()->rect())) continue;
+    const Item& item = items_[size_t(i)];
+    if (images_) painter.drawImage(rect.topLeft(), images_->Image(item.image));
+    if (item.selected) {
+      QColor veil = highlight;
+      veil.setAlpha(110);
+      painter.fillRect(rect, veil);
+      painter.setPen(QPen(highlight, 2));
+      painter.drawRect(rect.adjusted(-2, -2, 1, 1));
+    }
+    if (i == focusItem_ && hasFocus()) {
+      painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+      painter.drawRect(rect.adjusted(-3, -3, 2, 2));
+    }
+  }
+}
+
+void ThumbnailList::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  const int hit = ItemAt(event->position().toPoint());
+  const std::vector<int> before = SelectedItems();
+  const int markBefore = selectionMark_;
+  if (event->button() == Qt::LeftButton) {
+    leftPressed_ = true;
+    // A double click whose release went to a dialog it opened leaves nothing to swallow.
+    swallowRelease_ = false;
+    if (hit >= 0 && (event->modifiers() & Qt::ControlModifier)) {
+      items_[size_t(hit)].selected = !items_[size_t(hit)].selected;
+      selectionMark_ = focusItem_ = hit;
+    } else if (hit >= 0 && (event->modifiers() & Qt::ShiftModifier) && selectionMark_ >= 0) {
+      const int low = std::min(selectionMark_, hit), high = std::max(selectionMark_, hit);
+      for (int i = 0; i < ItemCount(); ++i) items_[size_t(i)].selected = (i >= low && i <= high);
+      focusItem_ = hit;
+    } else {
+      // A press on empty space clears the selection; the mark stays where it was.
+      SelectOnly(hit);
+    }
+  } else if (event->button() == Qt::RightButton) {
+    rightPressed_ = true;
+    if (hit < 0) SelectOnly(-1);
+    else if (!items_[size_t(hit)].selected) SelectOnly(hit);
+  } else {
+    return;
+  }
+  viewport()->update();
+  if (SelectedItems() != before || selectionMark_ != markBefore) emit ItemChanged();
+}
+
+void ThumbnailList::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && leftPressed_) {
+    leftPressed_ = false;
+    // The release that ends a double click is no click of its own.
+    if (swallowRelease_) swallowRelease_ = false;
+    else emit Clicked();
+  } else if (event->button() == Qt::RightButton && rightPressed_) {
+    rightPressed_ = false;
+    emit RightClicked();
+  }
+}
+
+void ThumbnailList::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    mousePressEvent(event);
+    return;
+  }
+  leftPressed_ = true;
+  swallowRelease_ = true;
+  emit DoubleClicked();
+}
+
+int ThumbnailList::Neighbour(int from, int key) const {
+  if (ItemCount() == 0) return -1;
+  if (from < 0) return 0;
+  int to = from;
+  switch (key) {
+    case Qt::Key_Left: to = from - 1; break;
+    case Qt::Key_Right: to = from + 1; break;
+    case Qt::Key_Up: to = from - kColumns; break;
+    case Qt::Key_Down: to = from + kColumns; break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = ItemCount() - 1; break;
+    default: return from;
+  }
+  return std::clamp(to, 0, ItemCount() - 1);
+}
+
+void ThumbnailList::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->ignore();  // the window's own keys
+      return;
+    default: break;
+  }
+  emit KeyDown();
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+      const int to = Neighbour(focusItem_, event->key());
+      if (to < 0) return;
+      const std::vector<int> before = SelectedItems();
+      const int markBefore = selectionMark_;
+      SelectOnly(to);
+      EnsureVisible(to);
+      viewport()->update();
+      if (SelectedItems() != before || selectionMark_ != markBefore) emit ItemChanged();
+      return;
+    }
+    default: QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void ThumbnailList::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRange();
+}
+
+void ThumbnailList::scrollContentsBy(int, int) { viewport()->update(); }
+
+}  // namespace visograft

@@ -1,0 +1,568 @@
+// Drives the real main window on the offscreen platform: menus, clicks and keys as a user would
+// give them, dialogs answered from a script.
+#include <QButtonGroup>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/session.h"
+#include "common/text_format.h"
+#include "dib/dib.h"
+#include "sample/sample_save_state.h"
+#include "ui/dialog_units.h"
+#include "ui/dib_image.h"
+#include "ui/image_list.h"
+#include "ui/main_dlg.h"
+#include "ui/thumbnail_list.h"
+#include "ui/scripted_dialogs.h"
+
+using namespace visograft;
+using visograft::testing::ScriptedDialogs;
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// What a thumbnail must look like when it is made from this cache bitmap.
+QImage ThumbnailOf(const std::string& cachePath) {
+  ImageList one;
+  one.SetImageCount(1);
+  CDib dib;
+  MemoryDibFile file(FileBytes(cachePath));
+  if (dib.Read(file) != 0) one.Replace(0, DibToImage(dib));
+  return one.Image(0);
+}
+
+// One run of the program: a session, scripted dialogs and the window, in a folder of its own
+// that also holds the executable's folder and the cache.
+struct Rig {
+  QTemporaryDir dir;
+  Session session;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<CMainDlg> window;
+
+  Rig() {
+    std::filesystem::create_directories(Path("exe"));
+    qputenv("VISOGRAFT_CACHE_DIR", QByteArray::fromStdString(Path("cache")));
+    session.cache = TextureCache(TextureCache::DefaultFolder());
+    session.ExeFolder = Path("exe");
+    window = std::make_unique<CMainDlg>(session, dialogs);
+  }
+  std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+  std::string CachePath(int i) const { return session.cache.CacheBitmapPath(i); }
+
+  void Start() {
+    window->OnInitDialog();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+  std::string Sample(int textures, const std::string& name = "sample.pj", uint64_t seed = 1) {
+    SampleOptions options;
+    options.textures = textures;
+    options.seed = seed;
+    auto bytes = MakeSampleSaveState(options);
+    if (!bytes.ok()) qFatal("%s", bytes.message().c_str());
+    PutFile(Path(name), bytes.value());
+    return Path(name);
+  }
+  void Load(const std::string& path) {
+    dialogs.fileAnswers.push_back(path);
+    window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
+  }
+
+  ThumbnailList* List() const { return window->TextureList(); }
+  QString Status() const { return window->StatusLabel()->text(); }
+  QString InfoOf(int i) const {
+    const TextureRecord& r = session.TextureTable[size_t(i)];
+    return QString::fromStdString(Format("%d x %d - %d Colors", r.width, r.height, r.paletteCount));
+  }
+  QPoint Centre(int item) const { return List()->ItemViewportRect(item).center(); }
+  void Click(int item, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(List()->viewport(), button, {}, Centre(item));
+  }
+  // A point of the list that no item covers.
+  void ClickEmpty(Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(List()->viewport(), button, {}, QPoint(5, List()->viewport()->height() - 5));
+  }
+};
+
+// The face-replacement commands of this build may still be placeholders.
+bool ReplacementMissing(const ScriptedDialogs& dialogs) {
+  return dialogs.Showed("not available yet");
+}
+
+// A 16-bit bitmap of the given size: left half pure red, right half pure blue.
+std::vector<uint8_t> TwoColourBitmap(int width, int height) {
+  const uint32_t rowBytes = uint32_t((2 * width + 3) / 4 * 4);
+  std::vector<uint8_t> bytes(54 + rowBytes * uint32_t(height), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(2, uint32_t(bytes.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(height));
+  bytes[26] = 1;
+  bytes[28] = 16;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint16_t colour = x < width / 2 ? 0x7C00 : 0x001F;
+      const size_t at = 54 + size_t(y) * rowBytes + 2 * size_t(x);
+      bytes[at] = uint8_t(colour);
+      bytes[at + 1] = uint8_t(colour >> 8);
+    }
+  return bytes;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startUpShowsTheAboutBoxBeforeTheWindow();
+  void settingsFileIsCreatedOnceAndNeverRewritten();
+  void windowHasItsCaptionMenusAndLayout();
+  void loadBuildsTheListFromTheCacheBitmaps();
+  void secondLoadLeavesNothingOfTheFirst();
+  void missingOrUnreadableCacheBitmapLeavesItsImageBlank();
+  void clicksAndKeysShowTextureInfo();
+  void textureInfoReadsWidthHeightAndColours();
+  void sourceChoiceStaysWhatTheUserChose();
+  void rightClickMenuNeedsATextureAndAMark();
+  void saveAsBitmapWritesTheCacheBitmapsBytes();
+  void saveAsBitmapToAnUnwritableFileSaysSo();
+  void doubleClickShowsInfoThenReplaces();
+  void replaceRebuildsTheListAndWriteMakesANewState();
+  void writeBeforeAnyLoadSaysNoFileIsOpen();
+  void everyEndingRemovesTheCacheBitmaps_data();
+  void everyEndingRemovesTheCacheBitmaps();
+  void messagesShowTheirCaptionAndLineBreaks();
+  void aboutFromTheHelpMenu();
+};
+
+void MainWindowTest::startUpShowsTheAboutBoxBeforeTheWindow() {
+  Rig rig;
+  QCOMPARE(rig.Status(), QString("Combined Visograft V1.0"));
+  bool windowVisibleDuringAbout = true;
+  QSize bannerSize;
+  rig.dialogs.onModal = [&](QDialog& dialog) {
+    windowVisibleDuringAbout = rig.window->isVisible();
+    if (auto* banner = dialog.findChild<QLabel*>("IDB_BANNER")) bannerSize = banner->pixmap().size();
+  };
+  rig.Start();
+  QCOMPARE(rig.dialogs.modals.size(), size_t(1));
+  QCOMPARE(rig.dialogs.modals[0].title, QString("About"));
+  const QStringList& texts = rig.dialogs.modals[0].texts;
+  QVERIFY(texts.contains("Combined Visograft V1.0 BETA"));
+  QVERIFY(texts.contains("(PJ64 and Console)"));
+  QVERIFY(texts.contains("OK"));
+  QCOMPARE(texts.size(), 6);  // five lines and the button
+  QVERIFY(!windowVisibleDuringAbout);
+  QCOMPARE(bannerSize, QSize(124, 78));
+
+  QCOMPARE(rig.Status(), QString("Choose Console or Emulator and load game."));
+  QVERIFY(rig.window->EmulatorButton()->isChecked());
+  QVERIFY(!rig.window->ConsoleButton()->isChecked());
+  QCOMPARE(rig.window->m_sourceMode, 0);
+  QVERIFY(!rig.window->windowIcon().isNull());
+  // A click into the empty list changes nothing.
+  rig.ClickEmpty();
+  QCOMPARE(rig.Status(), QString("Choose Console or Emulator and load game."));
+  QVERIFY(rig.window->EmulatorButton()->isChecked());
+}
+
+void MainWindowTest::settingsFileIsCreatedOnceAndNeverRewritten() {
+  Rig rig;
+  const std::string settings = rig.Path("exe/quillface.ini");
+  QVERIFY(!std::filesystem::exists(settings));
+  rig.Start();
+  const std::vector<uint8_t> created = FileBytes(settings);
+  QCOMPARE(std::string(created.begin(), created.end()), std::string("[COMMS]\nSleep=0"));
+
+  PutFile(settings, {'[', 'X', ']', '\n', 'S', 'l', 'e', 'e', 'p', '=', '9'});
+  Rig second;
+  second.session.ExeFolder = rig.session.ExeFolder;
+  second.Start();
+  const std::vector<uint8_t> after = FileBytes(settings);
+  QCOMPARE(std::string(after.begin(), after.end()), std::string("[X]\nSleep=9"));
+}
+
+void MainWindowTest::windowHasItsCaptionMenusAndLayout() {
+  Rig rig;
+  rig.Start();
+  CMainDlg& window = *rig.window;
+  QCOMPARE(window.windowTitle(), QString("Combined Visograft V1.0"));
+  QCOMPARE(window.minimumSize(), window.maximumSize());  // not resizable
+  QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
+  QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+  QStringList bar;
+  for (QAction* menu : window.MenuBar()->actions()) bar << menu->text();
+  QCOMPARE(bar, (QStringList{"&File", "&Help"}));
+  QStringList file;
+  for (QAction* action : window.MenuBar()->actions()[0]->menu()->actions())
+    file << (action->isSeparator() ? QString("-") : action->text());
+  QCOMPARE(file, (QStringList{"&Load Game Textures", "&Write New Textures", "-", "&Quit"}));
+  QCOMPARE(window.MenuBar()->actions()[1]->menu()->actions()[0]->text(), QString("&About"));
+
+  QCOMPARE(rig.List()->geometry(), DluRect(7, 7, 317, 186));
+  QCOMPARE(window.StatusLabel()->geometry().topLeft(), DluRect(7, 194, 232, 10).topLeft());
+  QCOMPARE(window.EmulatorButton()->text(), QString("Emulator"));
+  QCOMPARE(window.ConsoleButton()->text(), QString("Console"));
+  QVERIFY(window.EmulatorButton()->geometry().right() < window.ConsoleButton()->geometry().left());
+  // The hidden buttons are there, and never shown.
+  auto* loadButton = window.findChild<QPushButton*>("IDC_LOAD_SAVE_STATE");
+  auto* writeButton = window.findChild<QPushButton*>("IDC_WRITE_FILE");
+  QVERIFY(loadButton && writeButton);
+  QVERIFY(loadButton->isHidden() && writeButton->isHidden());
+  // The hidden load button runs the load like the menu does.
+  rig.dialogs.fileAnswers.push_back(std::nullopt);
+  loadButton->click();
+  QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(1));
+}
+
+void MainWindowTest::loadBuildsTheListFromTheCacheBitmaps() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(13));
+  QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(1));
+  const FileDialogOptions& dialog = rig.dialogs.fileDialogs[0];
+  QVERIFY(dialog.kind == FileDialogOptions::Kind::Open);
+  QCOMPARE(dialog.defaultExtension, std::string("pj"));
+  QCOMPARE(dialog.filter, std::string("Project 64 Save State (*.pj)|*.pj|"));
+
+  QCOMPARE(rig.Status(), QString("13 Textures Found."));
+  ThumbnailList* list = rig.List();
+  QCOMPARE(list->ItemCount(), 13);
+  QCOMPARE(rig.window->Images()->ImageCount(), 13);
+  for (int i = 0; i < 13; ++i) {
+    QCOMPARE(list->ItemPositionOf(i), QPoint(24 + 68 * (i % 6), 4 + 68 * (i / 6)));
+    QCOMPARE(list->ItemData(i), i);
+    QCOMPARE(list->ItemImage(i), i);
+    const QImage& image = rig.window->Images()->Image(i);
+    QCOMPARE(image.size(), QSize(64, 64));
+    QVERIFY(image != ImageList::BlankCell());
+    QCOMPARE(image, ThumbnailOf(rig.CachePath(i)));
+  }
+  QCOMPARE(list->ItemPositionOf(5), QPoint(364, 4));
+  QCOMPARE(list->ItemPositionOf(6), QPoint(24, 72));
+  QCOMPARE(list->ItemPositionOf(12), QPoint(24, 140));
+  QCOMPARE(list->SelectionMark(), -1);
+  QVERIFY(list->SelectedItems().empty());
+  QCOMPARE(list->ItemAt(rig.Centre(7)), 7);
+}
+
+void MainWindowTest::secondLoadLeavesNothingOfTheFirst() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(13));
+  rig.Click(9);
+  rig.Load(rig.Sample(5, "five.pj", 3));
+  QCOMPARE(rig.Status(), QString("5 Textures Found."));
+  QCOMPARE(rig.List()->ItemCount(), 5);
+  QCOMPARE(rig.window->Images()->ImageCount(), 5);
+  QCOMPARE(rig.List()->SelectionMark(), -1);
+  for (int i = 0; i < 5; ++i) QCOMPARE(rig.window->Images()->Image(i), ThumbnailOf(rig.CachePath(i)));
+  for (int i = 5; i < 13; ++i) QVERIFY(!std::filesystem::exists(rig.CachePath(i)));
+}
+
+void MainWindowTest::missingOrUnreadableCacheBitmapLeavesItsImageBlank() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(13));
+  std::filesystem::remove(rig.CachePath(2));
+  PutFile(rig.CachePath(3), {'B', 'M', 1, 2, 3});
+  const QImage before4 = rig.window->Images()->Image(4);
+  // The thumbnails come from the files, not from the textures in memory.
+  PutFile(rig.CachePath(4), FileBytes(rig.CachePath(0)));
+  rig.window->frontEnd().RebuildTextureList();
+
+  QCOMPARE(rig.List()->ItemCount(), 13);
+  QCOMPARE(rig.window->Images()->Image(2), ImageList::BlankCell());
+  QCOMPARE(rig.window->Images()->Image(3), ImageList::BlankCell());
+  QVERIFY(rig.window->Images()->Image(4) != before4);
+  QVERIFY(rig.window->Images()->Image(4) != ImageList::BlankCell());
+  for (int i : {0, 1, 5, 12}) QCOMPARE(rig.window->Images()->Image(i), ThumbnailOf(rig.CachePath(i)));
+  QCOMPARE(rig.List()->ItemPositionOf(12), QPoint(24, 140));
+}
+
+void MainWindowTest::clicksAndKeysShowTextureInfo() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(12));
+  // No mark yet: the last texture speaks for the list.
+  rig.ClickEmpty();
+  QCOMPARE(rig.Status(), rig.InfoOf(11));
+
+  rig.Click(3);
+  QCOMPARE(rig.Status(), rig.InfoOf(3));
+  QCOMPARE(rig.List()->SelectionMark(), 3);
+  QCOMPARE(rig.List()->SelectedItems(), std::vector<int>{3});
+
+  QTest::keyClick(rig.List(), Qt::Key_Right);
+  QCOMPARE(rig.List()->SelectionMark(), 4);
+  QCOMPARE(rig.Status(), rig.InfoOf(4));
+  QTest::keyClick(rig.List(), Qt::Key_Down);
+  QCOMPARE(rig.Status(), rig.InfoOf(10));
+
+  // Empty space clears the selection; the mark stays with the item chosen last.
+  rig.ClickEmpty();
+  QVERIFY(rig.List()->SelectedItems().empty());
+  QCOMPARE(rig.List()->SelectionMark(), 10);
+  QCOMPARE(rig.Status(), rig.InfoOf(10));
+}
+
+void MainWindowTest::textureInfoReadsWidthHeightAndColours() {
+  Rig rig;
+  rig.Start();
+  rig.session.TextureCount = 1;
+  TextureRecord& record = rig.session.TextureTable[0];
+  record.width = 32;
+  record.height = 64;
+  record.paletteCount = 16;
+  rig.window->RebuildTextureList();
+  rig.Click(0);
+  QCOMPARE(rig.Status(), QString("32 x 64 - 16 Colors"));
+}
+
+void MainWindowTest::sourceChoiceStaysWhatTheUserChose() {
+  Rig rig;
+  rig.Start();
+  const std::string sample = rig.Sample(6);
+  rig.session.linkOptions.spec = "sim:" + sample;
+  rig.Load(sample);
+  QTest::mouseClick(rig.window->ConsoleButton(), Qt::LeftButton);
+  QVERIFY(rig.window->ConsoleButton()->isChecked());
+  rig.Click(2);  // a status change pushes the members to the controls
+  QCOMPARE(rig.Status(), rig.InfoOf(2));
+  QVERIFY(rig.window->ConsoleButton()->isChecked());
+  QVERIFY(!rig.window->EmulatorButton()->isChecked());
+
+  // The next load reads the console: it asks for no save state.
+  const size_t dialogsBefore = rig.dialogs.fileDialogs.size();
+  rig.window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
+  QCOMPARE(rig.dialogs.fileDialogs.size(), dialogsBefore);
+  QVERIFY(rig.window->ConsoleButton()->isChecked());
+
+  QTest::mouseClick(rig.window->EmulatorButton(), Qt::LeftButton);
+  rig.dialogs.fileAnswers.push_back(std::nullopt);
+  rig.window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
+  QCOMPARE(rig.dialogs.fileDialogs.size(), dialogsBefore + 1);
+}
+
+void MainWindowTest::rightClickMenuNeedsATextureAndAMark() {
+  Rig rig;
+  rig.Start();
+  rig.ClickEmpty(Qt::RightButton);
+  QVERIFY(rig.dialogs.popups.empty());
+
+  rig.Load(rig.Sample(8));
+  rig.ClickEmpty(Qt::RightButton);  // no item selected since the rebuild
+  QVERIFY(rig.dialogs.popups.empty());
+
+  rig.Click(2, Qt::RightButton);
+  QCOMPARE(rig.dialogs.popups.size(), size_t(1));
+  QCOMPARE(rig.dialogs.popups[0], (QStringList{"Save As Bitmap", "-", "Replace With Bitmap"}));
+  QCOMPARE(rig.List()->SelectionMark(), 2);
+  QCOMPARE(rig.List()->SelectedItems(), std::vector<int>{2});
+  QCOMPARE(rig.Status(), rig.InfoOf(2));
+}
+
+void MainWindowTest::saveAsBitmapWritesTheCacheBitmapsBytes() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8));
+  rig.Click(5);
+  const QString status = rig.Status();
+  const std::string target = rig.Path("saved.bmp");
+  rig.dialogs.popupChoices.push_back("Save As Bitmap");
+  rig.dialogs.fileAnswers.push_back(target);
+  rig.Click(5, Qt::RightButton);
+
+  QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(2));
+  const FileDialogOptions& dialog = rig.dialogs.fileDialogs[1];
+  QVERIFY(dialog.kind == FileDialogOptions::Kind::Save);
+  QCOMPARE(dialog.defaultExtension, std::string("bmp"));
+  QCOMPARE(dialog.initialName, std::string("bwface.bmp"));
+  QCOMPARE(dialog.filter, std::string("Windows Bitmap (*.bmp)|*.bmp|"));
+  QVERIFY(dialog.promptOverwrite);
+  QCOMPARE(FileBytes(target), FileBytes(rig.CachePath(5)));
+  QVERIFY(rig.dialogs.messages.empty());
+  QCOMPARE(rig.Status(), status);
+
+  // Cancelled: nothing written, nothing said.
+  rig.dialogs.popupChoices.push_back("Save As Bitmap");
+  rig.dialogs.fileAnswers.push_back(std::nullopt);
+  rig.Click(6, Qt::RightButton);
+  QVERIFY(rig.dialogs.messages.empty());
+}
+
+void MainWindowTest::saveAsBitmapToAnUnwritableFileSaysSo() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(4));
+  const std::string target = rig.Path("no-such-folder/face.bmp");
+  rig.dialogs.popupChoices.push_back("Save As Bitmap");
+  rig.dialogs.fileAnswers.push_back(target);
+  rig.Click(1, Qt::RightButton);
+  QVERIFY(!std::filesystem::exists(target));
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+  QVERIFY(rig.dialogs.messages[0].ownedByWindow);
+  QVERIFY(rig.dialogs.messages[0].text.contains("no-such-folder"));
+}
+
+void MainWindowTest::doubleClickShowsInfoThenReplaces() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8));
+  QString statusAtDialog;
+  rig.dialogs.onFileDialog = [&](const FileDialogOptions&) { statusAtDialog = rig.Status(); };
+  rig.dialogs.fileAnswers.push_back(std::nullopt);
+  // As the desktop delivers it: a click, then the second press as a double click.
+  QTest::mouseClick(rig.List()->viewport(), Qt::LeftButton, {}, rig.Centre(6));
+  QTest::mouseDClick(rig.List()->viewport(), Qt::LeftButton, {}, rig.Centre(6));
+  QTest::mouseRelease(rig.List()->viewport(), Qt::LeftButton, {}, rig.Centre(6));
+  if (ReplacementMissing(rig.dialogs)) QSKIP("Replace With Bitmap is a placeholder in this build");
+
+  QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(2));
+  QCOMPARE(rig.dialogs.fileDialogs[1].initialName, std::string("face.bmp"));
+  QCOMPARE(rig.dialogs.fileDialogs[1].filter, std::string("Windows Bitmap (*.bmp)|*.bmp|"));
+  QCOMPARE(statusAtDialog, rig.InfoOf(6));
+  // After the double click, the next click counts again.
+  rig.Click(2);
+  QCOMPARE(rig.Status(), rig.InfoOf(2));
+}
+
+void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
+  Rig rig;
+  rig.Start();
+  const std::string sample = rig.Sample(8);
+  rig.Load(sample);
+  const TextureRecord& record = rig.session.TextureTable[3];
+  const std::string face = rig.Path("face.bmp");
+  PutFile(face, TwoColourBitmap(record.width, record.height));
+  const QImage before = rig.window->Images()->Image(3);
+  rig.Click(3);
+  rig.dialogs.popupChoices.push_back("Replace With Bitmap");
+  rig.dialogs.fileAnswers.push_back(face);
+  rig.Click(3, Qt::RightButton);
+  if (ReplacementMissing(rig.dialogs)) QSKIP("Replace With Bitmap is a placeholder in this build");
+
+  const QByteArray said = rig.dialogs.messages.empty() ? QByteArray() : rig.dialogs.messages[0].text.toUtf8();
+  QVERIFY2(rig.dialogs.messages.empty(), said.constData());
+  QCOMPARE(int(record.changed), 1);
+  // Rebuilt whole from the cache: the new face shows, and nothing is selected.
+  QCOMPARE(rig.List()->ItemCount(), 8);
+  QCOMPARE(rig.List()->SelectionMark(), -1);
+  QVERIFY(rig.List()->SelectedItems().empty());
+  const QImage after = rig.window->Images()->Image(3);
+  QVERIFY(after != before);
+  QCOMPARE(after, ThumbnailOf(rig.CachePath(3)));
+  for (int i = 0; i < 8; ++i) QCOMPARE(rig.window->Images()->Image(i), ThumbnailOf(rig.CachePath(i)));
+
+  // Written back to a new save state; the switch of the buttons does not change the target.
+  QTest::mouseClick(rig.window->ConsoleButton(), Qt::LeftButton);
+  const std::string written = rig.Path("visografted.pj");
+  rig.dialogs.fileAnswers.push_back(written);
+  rig.window->Action(ID_WRITE_NEW_TEXTURES)->trigger();
+  if (ReplacementMissing(rig.dialogs)) QSKIP("Write New Textures is a placeholder in this build");
+  const FileDialogOptions& dialog = rig.dialogs.fileDialogs.back();
+  QVERIFY(dialog.kind == FileDialogOptions::Kind::Save);
+  QCOMPARE(dialog.initialName, std::string("visografted.pj"));
+  QCOMPARE(rig.Status(), QString("Heads changed successfully!"));
+  QCOMPARE(std::filesystem::file_size(written), std::uintmax_t(4204380));
+  QVERIFY(FileBytes(written) != FileBytes(sample));
+
+  // The same file as the loaded one is refused.
+  rig.dialogs.fileAnswers.push_back(sample);
+  rig.window->Action(ID_WRITE_NEW_TEXTURES)->trigger();
+  QCOMPARE(rig.dialogs.messages.back().caption, QString("Need new filename"));
+  QCOMPARE(rig.dialogs.messages.back().text, QString("Same file!"));
+}
+
+void MainWindowTest::writeBeforeAnyLoadSaysNoFileIsOpen() {
+  Rig rig;
+  rig.Start();
+  rig.window->Action(ID_WRITE_NEW_TEXTURES)->trigger();
+  if (ReplacementMissing(rig.dialogs)) QSKIP("Write New Textures is a placeholder in this build");
+  QVERIFY(rig.dialogs.fileDialogs.empty());
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+  QCOMPARE(rig.dialogs.messages[0].caption, QString("Error"));
+  QCOMPARE(rig.dialogs.messages[0].text, QString("You didn't open a file!"));
+}
+
+void MainWindowTest::everyEndingRemovesTheCacheBitmaps_data() {
+  QTest::addColumn<QString>("ending");
+  QTest::newRow("Quit") << "quit";
+  QTest::newRow("close button") << "close";
+  QTest::newRow("Escape") << "escape";
+  QTest::newRow("Enter") << "enter";
+}
+
+void MainWindowTest::everyEndingRemovesTheCacheBitmaps() {
+  QFETCH(QString, ending);
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(5));
+  for (int i = 0; i < 5; ++i) QVERIFY(std::filesystem::exists(rig.CachePath(i)));
+  // Not a bitmap of this load: it stays.
+  PutFile(rig.CachePath(5), {'B', 'M'});
+  rig.Click(1);
+
+  if (ending == "quit") rig.window->Action(ID_QUIT)->trigger();
+  else if (ending == "close") rig.window->close();
+  else if (ending == "escape") QTest::keyClick(rig.List(), Qt::Key_Escape);
+  else QTest::keyClick(rig.List(), Qt::Key_Return);
+
+  QVERIFY(!rig.window->isVisible());
+  for (int i = 0; i < 5; ++i) QVERIFY2(!std::filesystem::exists(rig.CachePath(i)), qPrintable(QString::number(i)));
+  QVERIFY(std::filesystem::exists(rig.CachePath(5)));
+  QCOMPARE(rig.session.TextureCount, 5);  // the table stays as it is
+}
+
+void MainWindowTest::messagesShowTheirCaptionAndLineBreaks() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Path("missing.pj"));
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+  QCOMPARE(rig.dialogs.messages[0].caption, QString("It Doesn't Exist"));
+  QCOMPARE(rig.dialogs.messages[0].text, QString("Invalid File Specified"));
+  QVERIFY(rig.dialogs.messages[0].ownedByWindow);
+
+  rig.window->frontEnd().ShowMessage({"Too many colors!\r\n 20 > 16", std::nullopt, true});
+  QCOMPARE(rig.dialogs.messages[1].caption, QString("Visograft"));
+  QCOMPARE(rig.dialogs.messages[1].text, QString("Too many colors!\n 20 > 16"));
+  rig.window->frontEnd().ShowMessage({"250", std::nullopt, false});
+  QVERIFY(!rig.dialogs.messages[2].ownedByWindow);
+}
+
+void MainWindowTest::aboutFromTheHelpMenu() {
+  Rig rig;
+  rig.Start();
+  rig.window->Action(ID_ABOUT)->trigger();
+  QCOMPARE(rig.dialogs.modals.size(), size_t(2));
+  QCOMPARE(rig.dialogs.modals[1].title, QString("About"));
+  QVERIFY(rig.window->isVisible());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,84 @@
+// Answers the window's dialogs from a script and records everything it was shown, message
+// boxes as they would read on the screen.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/desktop_dialogs.h"
+#include "ui/dialog_answerer.h"
+
+namespace visograft::testing {
+
+class ScriptedDialogs : public DialogAnswerer {
+ public:
+  struct Shown {
+    QString caption;
+    QString text;
+    bool ownedByWindow = false;
+  };
+  struct Modal {
+    QString title;
+    QStringList texts;
+  };
+
+  std::deque<std::optional<std::string>> fileAnswers;  // nullopt: cancelled
+  std::vector<FileDialogOptions> fileDialogs;
+  std::function<void(const FileDialogOptions&)> onFileDialog;
+  std::vector<Shown> messages;
+  std::function<void(QDialog&)> onModal;
+  std::vector<Modal> modals;
+  std::deque<QString> popupChoices;  // the text of the entry to pick; none: the menu is dismissed
+  std::vector<QStringList> popups;   // each menu shown, "-" for a separator
+
+  std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget*) override {
+    fileDialogs.push_back(options);
+    if (onFileDialog) onFileDialog(options);
+    if (fileAnswers.empty()) return std::nullopt;
+    auto answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+  }
+
+  void ShowMessage(const Message& message, QWidget* owner) override {
+    auto box = MakeMessageBox(message, owner);
+    messages.push_back({box->windowTitle(), box->text(), owner != nullptr});
+  }
+
+  void RunModal(QDialog& dialog) override {
+    Modal modal{dialog.windowTitle(), {}};
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+      if (!label->text().isEmpty()) modal.texts << label->text();
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) modal.texts << button->text();
+    modals.push_back(modal);
+    if (onModal) onModal(dialog);
+  }
+
+  void TrackPopupMenu(QMenu& menu, const QPoint&) override {
+    QStringList entries;
+    for (QAction* action : menu.actions()) entries << (action->isSeparator() ? QString("-") : action->text());
+    popups.push_back(entries);
+    if (popupChoices.empty()) return;
+    const QString choice = popupChoices.front();
+    popupChoices.pop_front();
+    for (QAction* action : menu.actions())
+      if (action->text() == choice) action->trigger();
+  }
+
+  bool Showed(const QString& text) const {
+    for (const Shown& shown : messages)
+      if (shown.text.contains(text)) return true;
+    return false;
+  }
+};
+
+}  // namespace visograft::testing
