@@ -1,18 +1,12 @@
 // visograft-cli with the console as SOURCE, over the simulated console.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
+#include "support/run_process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace visograft {
 namespace {
@@ -30,45 +24,10 @@ std::string ReadText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Runs the tool of this build with the given arguments and environment changes ("NAME=VALUE"
-// sets, "NAME" alone removes).
-ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> words = {VISOGRAFT_CLI_PATH};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = name == "VISOGRAFT_LINK";  // never inherited: each test says what it wants
-    for (const std::string& change : environment) replaced |= change.substr(0, change.find('=')) == name;
-    if (!replaced) env.push_back(entry);
-  }
-  for (const std::string& change : environment)
-    if (change.find('=') != std::string::npos) env.push_back(change);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  const std::string outPath = dir.File("stdout.txt"), errPath = dir.File("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  ToolRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exit = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  return run;
+ToolRun RunTool(const TempDir&, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment = {}) {
+  testing::ProcessResult run = testing::RunCli(arguments, environment);
+  return {run.exitCode, run.out, run.err};
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -149,6 +108,27 @@ TEST_F(ConsoleCliTest, SimOutWritesTheConsoleMemoryAsASaveState) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.path().filename().string().rfind("after.pj", 0) == 0;
   EXPECT_EQ(files, 1u);  // no temporary left beside it
+}
+
+TEST_F(ConsoleCliTest, ReplacingOnTheConsoleChangesItsMemoryAsANewSaveStateWould) {
+  // Records 1 and 12 have the same shape (32 x 32, 8 bits) but different faces.
+  const std::string state = Sample({"--textures", "13"});
+  ASSERT_EQ(RunTool(dir, {"extract", state, "-o", dir.File("faces")}).exit, 0);
+  const std::string face = dir.File("faces/face-0012.bmp");
+
+  const ToolRun emulator = RunTool(dir, {"replace", state, "1=" + face, "-o", dir.File("emulator.pj")});
+  ASSERT_EQ(emulator.exit, 0) << emulator.err;
+  EXPECT_EQ(emulator.out, "Heads changed successfully!\n");
+  const ToolRun console =
+      RunTool(dir, {"--link", "sim:" + state, "--sim-out", dir.File("console.pj"), "replace", "console", "1=" + face});
+  ASSERT_EQ(console.exit, 0) << console.err;
+
+  const std::vector<uint8_t> written = testing::ReadBytes(dir.File("emulator.pj"));
+  EXPECT_NE(written, testing::ReadBytes(state));
+  EXPECT_EQ(testing::ReadBytes(dir.File("console.pj")), written);
+  // And the replaced record now holds the other face.
+  ASSERT_EQ(RunTool(dir, {"extract", dir.File("console.pj"), "-o", dir.File("after")}).exit, 0);
+  EXPECT_EQ(testing::ReadBytes(dir.File("after/face-0001.bmp")), testing::ReadBytes(face));
 }
 
 TEST_F(ConsoleCliTest, SilentConsoleEndsWithCommsTimeout) {

@@ -1,8 +1,5 @@
 // visograft-cli replace, run as the real program.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,11 +8,10 @@
 #include "app/session.h"
 #include "replace/encode_bitmap.h"
 #include "support/fake_front_end.h"
+#include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "textures/load_textures.h"
 #include "textures/texture_bitmap.h"
-
-extern char** environ;
 
 namespace visograft {
 namespace {
@@ -28,36 +24,9 @@ struct CliRun {
   std::string err;
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-CliRun RunCli(const testing::TempDir& dir, std::vector<std::string> arguments) {
-  const std::string outPath = dir.File("stdout.txt"), errPath = dir.File("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  arguments.insert(arguments.begin(), VISOGRAFT_CLI_PATH);
-  std::vector<char*> argv;
-  for (std::string& word : arguments) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  CliRun run;
-  if (posix_spawn(&pid, VISOGRAFT_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
+CliRun RunCli(const testing::TempDir&, const std::vector<std::string>& arguments) {
+  testing::ProcessResult run = testing::RunCli(arguments);
+  return {run.exitCode, run.out, run.err};
 }
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path().parent_path() / "replace" / "fixtures";

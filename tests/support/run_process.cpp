@@ -27,9 +27,16 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // "NAME=VALUE" sets a variable, "NAME" alone removes it.
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  for (char** entry = environ; *entry; ++entry) {
+    bool changed = false;
+    for (const std::string& change : extraEnvironment) changed |= nameOf(change) == nameOf(*entry);
+    if (!changed) environment.emplace_back(*entry);
+  }
+  for (const std::string& change : extraEnvironment)
+    if (change.find('=') != std::string::npos) environment.push_back(change);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -50,7 +57,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 }
 
 ProcessResult RunCli(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
-  return RunProcess(VISOGRAFT_CLI_PATH, arguments, extraEnvironment);
+  // The console link is never inherited: each test names the one it wants.
+  std::vector<std::string> environment = {"VISOGRAFT_LINK"};
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  return RunProcess(VISOGRAFT_CLI_PATH, arguments, environment);
 }
 
 }  // namespace visograft::testing

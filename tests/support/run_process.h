@@ -12,10 +12,11 @@ struct ProcessResult {
   std::string err;
 };
 
+// extraEnvironment: "NAME=VALUE" sets a variable for the program, "NAME" alone removes it.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& extraEnvironment = {});
 
-// visograft-cli of this build.
+// visograft-cli of this build, without an inherited VISOGRAFT_LINK.
 ProcessResult RunCli(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {});
 
 }  // namespace visograft::testing
