@@ -20,23 +20,31 @@ constexpr uint32_t kMasksEnd = kColourTableStart + 12;
 uint16_t Le16(std::span<const uint8_t> bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
 uint32_t Le32(std::span<const uint8_t> bytes, size_t at) { return uint32_t(Le16(bytes, at)) | uint32_t(Le16(bytes, at + 2)) << 16; }
 
-// The colour table is read as 256 entries from byte 54; what the file does not hold reads as 0.
-uint8_t TableByte(std::span<const uint8_t> file, int entry, int component) {
-  size_t at = kColourTableStart + 4 * size_t(entry) + size_t(component);
+// The colour table follows the information header: at byte 54 for the common 40-byte header,
+// later for the longer ones that paint programs write (52, 56, 108 and 124 bytes).
+uint32_t ColourTableStart(std::span<const uint8_t> file) {
+  const uint32_t headerSize = Le32(file, 14);
+  const bool known = headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124;
+  return known ? 14 + headerSize : kColourTableStart;
+}
+
+// The colour table is read as 256 entries from its start; what the file does not hold reads as 0.
+uint8_t TableByte(std::span<const uint8_t> file, uint32_t tableStart, int entry, int component) {
+  size_t at = tableStart + 4 * size_t(entry) + size_t(component);
   return at < file.size() ? file[at] : 0;
 }
 
-bool EntryIsZero(std::span<const uint8_t> file, int entry) {
+bool EntryIsZero(std::span<const uint8_t> file, uint32_t tableStart, int entry) {
   for (int component = 0; component < 4; ++component)
-    if (TableByte(file, entry, component) != 0) return false;
+    if (TableByte(file, tableStart, entry, component) != 0) return false;
   return true;
 }
 
 // A full table padded with zeros after its colours gives the colours and one black entry.
-int32_t PaddedTableCount(std::span<const uint8_t> file, int lastChecked, int32_t count) {
-  if (!EntryIsZero(file, lastChecked) || !EntryIsZero(file, lastChecked + 1)) return count;
+int32_t PaddedTableCount(std::span<const uint8_t> file, uint32_t tableStart, int lastChecked, int32_t count) {
+  if (!EntryIsZero(file, tableStart, lastChecked) || !EntryIsZero(file, tableStart, lastChecked + 1)) return count;
   for (int k = lastChecked; k >= 0; --k)
-    if (!EntryIsZero(file, k)) return k + 2;
+    if (!EntryIsZero(file, tableStart, k)) return k + 2;
   return 1;
 }
 
@@ -93,20 +101,22 @@ Result<EncodeResult> Index16(std::span<const uint8_t> file, uint32_t dataOffset,
 Result<EncodeResult> IndexFromTable(std::span<const uint8_t> file, uint32_t dataOffset, uint16_t bitsPerPixel,
                                     uint32_t pixels, std::span<uint8_t> indices, std::span<uint16_t> palette,
                                     int32_t& colourCount) {
-  int32_t count = (int32_t(dataOffset) - int32_t(kColourTableStart)) / 4;
+  const uint32_t tableStart = ColourTableStart(file);
+  int32_t count = (int32_t(dataOffset) - int32_t(tableStart)) / 4;
   if (count < 1)
     return Result<EncodeResult>::Fail(
-        Format("The bitmap has no colour table: its pixels start at byte %u, and the table would start at byte 54.",
-               dataOffset));
+        Format("The bitmap has no colour table: its pixels start at byte %u, and the table would start at byte %u.",
+               dataOffset, tableStart));
   const size_t pixelBytes = bitsPerPixel == 8 ? pixels : (size_t(pixels) + 1) / 2;
   if (Status inFile = PixelsInFile(file, dataOffset, pixelBytes); !inFile)
     return Result<EncodeResult>::Fail(inFile.message());
 
-  if (bitsPerPixel == 8 && dataOffset == kColourTableStart + 4 * 256) count = PaddedTableCount(file, 152, count);
-  if (bitsPerPixel == 4 && dataOffset == kColourTableStart + 4 * 16) count = PaddedTableCount(file, 14, count);
+  if (bitsPerPixel == 8 && dataOffset == tableStart + 4 * 256) count = PaddedTableCount(file, tableStart, 152, count);
+  if (bitsPerPixel == 4 && dataOffset == tableStart + 4 * 16) count = PaddedTableCount(file, tableStart, 14, count);
 
   for (int j = 0; j < std::min<int32_t>(count, kPaletteEntries); ++j) {
-    const uint8_t blue = TableByte(file, j, 0), green = TableByte(file, j, 1), red = TableByte(file, j, 2);
+    const uint8_t blue = TableByte(file, tableStart, j, 0), green = TableByte(file, tableStart, j, 1),
+                  red = TableByte(file, tableStart, j, 2);
     palette[size_t(j)] = uint16_t((red >> 3) << 11 | (green >> 3) << 6 | (blue >> 3) << 1);
   }
   // Pixels are one continuous run in file order; 4-bit pixels keep the left one in the high nibble.
@@ -149,6 +159,10 @@ Result<EncodeResult> EncodeBitmapBytes(std::span<const uint8_t> file, std::span<
   const uint32_t height = Le32(file, 22) & 0xFFFF;
   const uint16_t bitsPerPixel = Le16(file, 28);
   if (bitsPerPixel != 16 && bitsPerPixel != 8 && bitsPerPixel != 4) return EncodeResult::NotABitmap;
+  // Compressed pixels (run-length, JPEG, PNG) would be taken for plain ones and import as noise.
+  const uint32_t compression = Le32(file, 30);
+  if (compression == 1 || compression == 2 || compression == 4 || compression == 5)
+    return R::Fail("The bitmap is compressed; save it uncompressed and import it again.");
 
   const int depth = format & 0x0F;
   if (depth != 8 && depth != 9)

@@ -279,6 +279,7 @@ TEST(EncodeBitmap, ImportsBitmapsWrittenByImageMagick) {
   const FixtureCase cases[] = {
       {"face4.bmp", 32, 32, 12, 13},         // 16-entry table padded with zeros: one black kept
       {"face8.bmp", 32, 32, 40, 41},         // 256-entry table padded with zeros
+      {"face8-v5.bmp", 32, 32, 40, 41},      // the same after a 124-byte header
       {"face16-555.bmp", 32, 32, 40, 40},    // pixels at byte 54
       {"face16-565.bmp", 32, 32, 40, 40},    // 5-6-5 masks in a 124-byte header
       {"face16-565-64x64.bmp", 64, 64, 40, 40},
@@ -300,6 +301,17 @@ TEST(EncodeBitmap, ImportsBitmapsWrittenByImageMagick) {
       EXPECT_EQ(wrong, 0) << c.file << " into format " << format;
     }
   }
+}
+
+TEST(EncodeBitmap, RefusesCompressedPixels) {
+  const auto file = testing::ReadBytes((testing::FixtureDir() / "face8-rle.bmp").string());
+  ASSERT_FALSE(file.empty());
+  std::array<uint32_t, kTexelWords> texels{};
+  std::array<uint16_t, kPaletteEntries> palette{};
+  int32_t count = 0;
+  auto result = EncodeBitmapBytes(file, texels, palette, count, k8BitTexels);
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.message().find("compressed"), std::string::npos);
 }
 
 }  // namespace
