@@ -228,18 +228,34 @@ ScanRange ReadFirstGameBounds(const Session& session, GameBuild build, uint32_t*
   return {start & kPhysicalAddressMask, end & kPhysicalAddressMask};
 }
 
-bool ScanForTextures(Session& session, FrontEnd& frontEnd, ScanRange range) {
-  uint32_t end = range.end;
-  // Beyond the end of a save state every word reads as 0, which is no descriptor.
-  if (session.ActiveSource == GameSource::Emulator) end = std::min(end, session.saveState.ImageEnd());
-  for (uint32_t cursor = range.start; cursor < end; cursor += 4) {
-    const std::optional<uint32_t> word = TryReadGameWord(session, cursor);
+namespace {
+
+// readWord is what TryReadGameWord gives for the session's source, chosen once for the whole
+// range so that the per-word loop carries no check of the source.
+template <typename ReadWord>
+bool ScanWith(Session& session, FrontEnd& frontEnd, uint32_t start, uint32_t end, ReadWord readWord) {
+  for (uint32_t cursor = start; cursor < end; cursor += 4) {
+    const std::optional<uint32_t> word = readWord(cursor);
     if (!word) return false;
     if (!IsFaceDescriptor(session.LoadedGame, *word)) continue;
     if (session.TextureCount >= kTextureTableSize) break;
     if (!MakeRecord(session, frontEnd, cursor, *word)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ScanForTextures(Session& session, FrontEnd& frontEnd, ScanRange range) {
+  if (session.ActiveSource == GameSource::Emulator) {
+    const SaveStateImage& image = session.saveState;
+    // Beyond the end of a save state every word reads as 0, which is no descriptor.
+    const uint32_t end = std::min(range.end, image.ImageEnd());
+    return ScanWith(session, frontEnd, range.start, end,
+                    [&image](uint32_t address) -> std::optional<uint32_t> { return image.ReadWord(address); });
+  }
+  return ScanWith(session, frontEnd, range.start, range.end,
+                  [&session](uint32_t address) { return ReadConsoleWord(session, address); });
 }
 
 CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd) {
