@@ -23,6 +23,16 @@ struct FileDialogOptions {
   bool promptOverwrite = false;
 };
 
+// The two kinds of file the program asks for, with the filters its dialogs show.
+inline FileDialogOptions BitmapFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
+  return {kind, "bmp", std::move(initialName), "Windows Bitmap (*.bmp)|*.bmp|", true, true};
+}
+inline FileDialogOptions SaveStateFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
+  // Only a save asks before an existing file is overwritten.
+  return {kind, "pj", std::move(initialName), "Project 64 Save State (*.pj)|*.pj|", true,
+          kind == FileDialogOptions::Kind::Save};
+}
+
 struct Message {
   std::string text;                    // may hold "\r\n" line breaks
   std::optional<std::string> caption;  // none: the application's name stands as caption

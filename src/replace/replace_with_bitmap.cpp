@@ -15,14 +15,8 @@ CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd) {
   const int mark = frontEnd.SelectionMark();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
 
-  FileDialogOptions dialog;
-  dialog.kind = FileDialogOptions::Kind::Open;
-  dialog.defaultExtension = "bmp";
-  dialog.initialName = "face.bmp";
-  dialog.filter = "Windows Bitmap (*.bmp)|*.bmp|";
-  dialog.hideReadOnly = true;
-  dialog.promptOverwrite = true;
-  std::optional<std::string> path = frontEnd.ChooseFile(dialog);
+  std::optional<std::string> path =
+      frontEnd.ChooseFile(BitmapFileDialog(FileDialogOptions::Kind::Open, "face.bmp"));
   // Case matters: a name ending in BMP is not taken.
   if (!path || FileExtension(*path) != "bmp") return CommandOutcome::Cancelled;
 

@@ -35,14 +35,8 @@ CommandOutcome Refuse(FrontEnd& frontEnd, std::string text, std::optional<std::s
 CommandOutcome WriteSaveState(Session& session, FrontEnd& frontEnd) {
   if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
 
-  FileDialogOptions dialog;
-  dialog.kind = FileDialogOptions::Kind::Save;
-  dialog.defaultExtension = "pj";
-  dialog.initialName = "visografted.pj";
-  dialog.filter = "Project 64 Save State (*.pj)|*.pj|";
-  dialog.hideReadOnly = true;
-  dialog.promptOverwrite = true;
-  std::optional<std::string> target = frontEnd.ChooseFile(dialog);
+  std::optional<std::string> target =
+      frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted.pj"));
   if (!target) return CommandOutcome::Cancelled;
   if (SameFile(*target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
 

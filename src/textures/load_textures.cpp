@@ -33,13 +33,8 @@ bool FileExists(const std::string& path) {
 
 // The Emulator branch up to the scan range: choose, check and read the save state.
 std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
-  FileDialogOptions dialog;
-  dialog.kind = FileDialogOptions::Kind::Open;
-  dialog.defaultExtension = "pj";
-  dialog.initialName = "save.pj";
-  dialog.filter = "Project 64 Save State (*.pj)|*.pj|";
-  dialog.hideReadOnly = true;
-  std::optional<std::string> chosen = frontEnd.ChooseFile(dialog);
+  std::optional<std::string> chosen =
+      frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Open, "save.pj"));
   if (!chosen) {
     outcome = CommandOutcome::Cancelled;
     return std::nullopt;

@@ -9,14 +9,8 @@ namespace visograft {
 CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd) {
   const int mark = frontEnd.SelectionMark();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
-  FileDialogOptions dialog;
-  dialog.kind = FileDialogOptions::Kind::Save;
-  dialog.defaultExtension = "bmp";
-  dialog.initialName = "bwface.bmp";
-  dialog.filter = "Windows Bitmap (*.bmp)|*.bmp|";
-  dialog.hideReadOnly = true;
-  dialog.promptOverwrite = true;
-  std::optional<std::string> path = frontEnd.ChooseFile(dialog);
+  std::optional<std::string> path =
+      frontEnd.ChooseFile(BitmapFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"));
   if (!path) return CommandOutcome::Cancelled;
   const TextureRecord& record = session.TextureTable[mark];
   Status written = WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette, *path,
