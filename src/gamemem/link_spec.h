@@ -20,7 +20,7 @@ struct LinkSpec {
   SimulatedConsoleOptions simulator;
 };
 
-// The spec given, or else the one in VISOGRAFT_LINK, or else "" (the default).
+// The --link value given, or else VISOGRAFT_LINK, or else "" (the default).
 std::string ResolveLinkSpec(const std::string& given);
 
 Result<LinkSpec> ParseLinkSpec(const std::string& text);
