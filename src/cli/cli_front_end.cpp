@@ -10,8 +10,11 @@ std::optional<std::string> CliFrontEnd::ChooseFile(const FileDialogOptions&) {
 }
 
 void CliFrontEnd::ShowMessage(const Message& message) {
-  std::string text = message.text;
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) text.replace(at, 2, "\n");
+  // A terminal ends lines with "\n" alone.
+  std::string text;
+  text.reserve(message.text.size());
+  for (size_t i = 0; i < message.text.size(); ++i)
+    if (!(message.text[i] == '\r' && i + 1 < message.text.size() && message.text[i + 1] == '\n')) text += message.text[i];
   errors_ << message.caption.value_or(kApplicationName) << ": " << text << '\n';
   errors_.flush();
   shownMessage_ = true;
