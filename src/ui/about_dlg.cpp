@@ -1,6 +1,7 @@
 #include "ui/about_dlg.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -10,9 +11,17 @@ namespace visograft {
 
 namespace {
 
+// Fonts here are wider than the dialog font the layout was made for: a line that would be cut
+// grows to its text's width about the same centre, within the dialog.
 QLabel* Line(QWidget* parent, const char* text, QRect where) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  const int needed = label->sizeHint().width();
+  if (needed > where.width()) {
+    const int width = std::min(needed, parent->width());
+    const int left = std::clamp(where.center().x() - width / 2, 0, parent->width() - width);
+    where = QRect(left, where.top(), width, std::max(where.height(), label->sizeHint().height()));
+  }
   label->setGeometry(where);
   return label;
 }
