@@ -33,10 +33,7 @@ int PaletteSizeFor(TexelDepth depth, int index) {
   return index % 5 == 4 ? 256 : 64;
 }
 
-}  // namespace
-
-int DefaultSampleTextures(GameKind game) { return 2 * int(DescriptorList(game).size()); }
-
+// The console's memory, in the console's byte order.
 Result<std::vector<uint8_t>> MakeSampleMemory(const SampleOptions& options) {
   using R = Result<std::vector<uint8_t>>;
   const GameKind game = options.game;
@@ -96,6 +93,10 @@ Result<std::vector<uint8_t>> MakeSampleMemory(const SampleOptions& options) {
   }
   return memory;
 }
+
+}  // namespace
+
+int DefaultSampleTextures(GameKind game) { return 2 * int(DescriptorList(game).size()); }
 
 Result<std::vector<uint8_t>> MakeSampleSaveState(const SampleOptions& options) {
   auto memory = MakeSampleMemory(options);

@@ -25,8 +25,4 @@ int DefaultSampleTextures(GameKind game);
 // palettes after their gaps.
 Result<std::vector<uint8_t>> MakeSampleSaveState(const SampleOptions& options);
 
-// The console's memory for the same options, in the console's byte order; a simulated console
-// serves this.
-Result<std::vector<uint8_t>> MakeSampleMemory(const SampleOptions& options);
-
 }  // namespace visograft
