@@ -6,7 +6,7 @@
 #include "app/settings_file.h"
 #include "cli/commands.h"
 #include "gamemem/console_factory.h"
-#include "gamemem/link_spec.h"
+#include "gamemem/link_target.h"
 #include "gamemem/simulated_console.h"
 #include "textures/load_textures.h"
 
@@ -40,10 +40,10 @@ std::optional<int> CliSourceContext::Load(const std::string& source) {
 }
 
 std::optional<int> CliSourceContext::LoadConsole() {
-  const std::string spec = ResolveLinkSpec(options_.link);
-  auto parsed = ParseLinkSpec(spec);
+  const std::string spec = ResolveLinkTarget(options_.link);
+  auto parsed = ParseLinkTarget(spec);
   if (!parsed) return UsageError(parsed.message());
-  if (!options_.simOut.empty() && parsed->kind != LinkSpec::Kind::Simulator)
+  if (!options_.simOut.empty() && parsed->kind != LinkTarget::Kind::Simulator)
     return UsageError("--sim-out needs a simulated console: --link sim:STATE.pj.");
 
   auto opened = OpenConsole(ConsoleLinkOptions{spec, options_.wireLog}, frontEnd_);

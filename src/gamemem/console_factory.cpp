@@ -1,7 +1,7 @@
 #include "gamemem/console_factory.h"
 
 #include "gamemem/ioport_port_io.h"
-#include "gamemem/link_spec.h"
+#include "gamemem/link_target.h"
 #include "gamemem/ppdev_port_io.h"
 #include "gamemem/simulated_console.h"
 #include "gamemem/wire_log_port_io.h"
@@ -21,30 +21,30 @@ struct OpenedBackend {
   SimulatedConsole* simulator = nullptr;
 };
 
-Result<OpenedBackend> OpenBackend(const LinkSpec& spec) {
+Result<OpenedBackend> OpenBackend(const LinkTarget& spec) {
   using R = Result<OpenedBackend>;
   switch (spec.kind) {
-    case LinkSpec::Kind::IoPort: {
+    case LinkTarget::Kind::IoPort: {
       auto ports = IoPortIo::Open();
       if (!ports) return R::Fail("ioport: " + Clause(ports.message()));
       return OpenedBackend{std::move(ports.value())};
     }
-    case LinkSpec::Kind::Ppdev: {
+    case LinkTarget::Kind::Ppdev: {
       auto ports = PpdevPortIo::Open(spec.path);
       if (!ports) return R::Fail("ppdev:" + spec.path + ": " + Clause(ports.message()));
       return OpenedBackend{std::move(ports.value())};
     }
-    case LinkSpec::Kind::Simulator: {
+    case LinkTarget::Kind::Simulator: {
       auto console = SimulatedConsole::Open(spec.path, spec.simulator);
       if (!console) return R::Fail("sim:" + spec.path + ": " + Clause(console.message()));
       SimulatedConsole* simulator = console.value().get();
       return OpenedBackend{std::move(console.value()), simulator};
     }
-    case LinkSpec::Kind::Default: break;
+    case LinkTarget::Kind::Default: break;
   }
-  auto direct = OpenBackend(LinkSpec{LinkSpec::Kind::IoPort, "", {}});
+  auto direct = OpenBackend(LinkTarget{LinkTarget::Kind::IoPort, "", {}});
   if (direct) return direct;
-  auto driver = OpenBackend(LinkSpec{LinkSpec::Kind::Ppdev, kDefaultPpdevDevice, {}});
+  auto driver = OpenBackend(LinkTarget{LinkTarget::Kind::Ppdev, kDefaultPpdevDevice, {}});
   if (driver) return driver;
   return R::Fail(direct.message() + "; " + driver.message());
 }
@@ -75,7 +75,7 @@ Status LinkedConsole::CloseWireLog() { return wireLog_ ? wireLog_->Close() : Sta
 
 Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd) {
   using R = Result<std::unique_ptr<LinkedConsole>>;
-  auto spec = ParseLinkSpec(ResolveLinkSpec(options.spec));
+  auto spec = ParseLinkTarget(ResolveLinkTarget(options.spec));
   if (!spec) return R::Fail(spec.message());
   auto backend = OpenBackend(spec.value());
   if (!backend) return R::Fail("Cannot open the console link: " + backend.message() + ".");

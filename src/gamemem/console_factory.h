@@ -1,5 +1,5 @@
 // Opens the console link named by a link spec: "ioport", "ppdev:/dev/parportN" or
-// "sim:STATE.pj" (link_spec.h). An empty spec takes VISOGRAFT_LINK, and when that is empty too
+// "sim:STATE.pj" (link_target.h). An empty spec takes VISOGRAFT_LINK, and when that is empty too
 // tries "ioport", then "ppdev:/dev/parport0".
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "gamemem/link_spec.h"
+#include "gamemem/link_target.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -33,40 +33,40 @@ Status ParseSimulatorOption(const std::string& option, SimulatedConsoleOptions& 
 
 }  // namespace
 
-std::string ResolveLinkSpec(const std::string& given) {
+std::string ResolveLinkTarget(const std::string& given) {
   if (!given.empty()) return given;
   const char* fromEnvironment = std::getenv(kLinkEnvironmentVariable);
   return fromEnvironment ? fromEnvironment : "";
 }
 
-Result<LinkSpec> ParseLinkSpec(const std::string& text) {
-  LinkSpec spec;
+Result<LinkTarget> ParseLinkTarget(const std::string& text) {
+  LinkTarget spec;
   if (text.empty()) return spec;
   if (text == "ioport") {
-    spec.kind = LinkSpec::Kind::IoPort;
+    spec.kind = LinkTarget::Kind::IoPort;
     return spec;
   }
   const size_t colon = text.find(':');
   const std::string head = text.substr(0, colon);
   const std::string path = colon == std::string::npos ? "" : text.substr(colon + 1);
   if (head == "ppdev" && !path.empty()) {
-    spec.kind = LinkSpec::Kind::Ppdev;
+    spec.kind = LinkTarget::Kind::Ppdev;
     spec.path = path;
     return spec;
   }
   if ((head == "sim" || head.rfind("sim,", 0) == 0) && !path.empty()) {
-    spec.kind = LinkSpec::Kind::Simulator;
+    spec.kind = LinkTarget::Kind::Simulator;
     spec.path = path;
     for (size_t start = 4; start <= head.size() && head.size() > 3;) {
       size_t comma = head.find(',', start);
       if (comma == std::string::npos) comma = head.size();
       Status parsed = ParseSimulatorOption(head.substr(start, comma - start), spec.simulator);
-      if (!parsed) return Result<LinkSpec>::Fail(parsed.message());
+      if (!parsed) return Result<LinkTarget>::Fail(parsed.message());
       start = comma + 1;
     }
     return spec;
   }
-  return Result<LinkSpec>::Fail("Unknown console link \"" + text +
+  return Result<LinkTarget>::Fail("Unknown console link \"" + text +
                                 "\": name ioport, ppdev:/dev/parportN or sim:STATE.pj.");
 }
 

@@ -13,7 +13,7 @@ namespace visograft {
 inline constexpr const char* kLinkEnvironmentVariable = "VISOGRAFT_LINK";
 inline constexpr const char* kDefaultPpdevDevice = "/dev/parport0";
 
-struct LinkSpec {
+struct LinkTarget {
   enum class Kind { Default, IoPort, Ppdev, Simulator };
   Kind kind = Kind::Default;  // Default: ioport, then ppdev:/dev/parport0
   std::string path;           // the ppdev device, or the simulator's save state
@@ -21,8 +21,8 @@ struct LinkSpec {
 };
 
 // The --link value given, or else VISOGRAFT_LINK, or else "" (the default).
-std::string ResolveLinkSpec(const std::string& given);
+std::string ResolveLinkTarget(const std::string& given);
 
-Result<LinkSpec> ParseLinkSpec(const std::string& text);
+Result<LinkTarget> ParseLinkTarget(const std::string& text);
 
 }  // namespace visograft

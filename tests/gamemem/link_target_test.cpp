@@ -1,4 +1,4 @@
-#include "gamemem/link_spec.h"
+#include "gamemem/link_target.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +16,22 @@ namespace {
 using testing::FakeFrontEnd;
 using testing::TempDir;
 
-TEST(LinkSpecTest, NamesTheBackendAndTheSimulatorsMisbehaviours) {
-  auto direct = ParseLinkSpec("ioport");
+TEST(LinkTargetTest, NamesTheBackendAndTheSimulatorsMisbehaviours) {
+  auto direct = ParseLinkTarget("ioport");
   ASSERT_TRUE(direct);
-  EXPECT_EQ(direct->kind, LinkSpec::Kind::IoPort);
-  auto driver = ParseLinkSpec("ppdev:/dev/parport1");
+  EXPECT_EQ(direct->kind, LinkTarget::Kind::IoPort);
+  auto driver = ParseLinkTarget("ppdev:/dev/parport1");
   ASSERT_TRUE(driver);
-  EXPECT_EQ(driver->kind, LinkSpec::Kind::Ppdev);
+  EXPECT_EQ(driver->kind, LinkTarget::Kind::Ppdev);
   EXPECT_EQ(driver->path, "/dev/parport1");
-  auto plain = ParseLinkSpec("sim:a:b.pj");
+  auto plain = ParseLinkTarget("sim:a:b.pj");
   ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->kind, LinkSpec::Kind::Simulator);
+  EXPECT_EQ(plain->kind, LinkTarget::Kind::Simulator);
   EXPECT_EQ(plain->path, "a:b.pj");
   EXPECT_EQ(plain->simulator.answerProbeAtAttempt, 1u);
   EXPECT_EQ(plain->simulator.stopAfterNibbles, -1);
 
-  auto odd = ParseLinkSpec("sim,probe-at=7,byte-probe-only,no-t,stop-after=99,ack-delay=3,never-answer:s.pj");
+  auto odd = ParseLinkTarget("sim,probe-at=7,byte-probe-only,no-t,stop-after=99,ack-delay=3,never-answer:s.pj");
   ASSERT_TRUE(odd) << odd.message();
   EXPECT_EQ(odd->simulator.answerProbeAtAttempt, 7u);
   EXPECT_TRUE(odd->simulator.probeOnByteInterfaceOnly);
@@ -40,13 +40,13 @@ TEST(LinkSpecTest, NamesTheBackendAndTheSimulatorsMisbehaviours) {
   EXPECT_EQ(odd->simulator.acknowledgeDelayReads, 3u);
   EXPECT_TRUE(odd->simulator.neverAnswer);
 
-  auto none = ParseLinkSpec("");
+  auto none = ParseLinkTarget("");
   ASSERT_TRUE(none);
-  EXPECT_EQ(none->kind, LinkSpec::Kind::Default);
+  EXPECT_EQ(none->kind, LinkTarget::Kind::Default);
 
   for (const char* wrong : {"ppdev:", "sim:", "parport", "ioport:x", "sim,probe-at=0:s.pj", "sim,stop-after=-2:s.pj",
                             "sim,no-t=1:s.pj", "sim,:s.pj", "simulator:s.pj"})
-    EXPECT_FALSE(ParseLinkSpec(wrong)) << wrong;
+    EXPECT_FALSE(ParseLinkTarget(wrong)) << wrong;
 }
 
 class LinkEnvironmentTest : public ::testing::Test {
@@ -68,8 +68,8 @@ TEST_F(LinkEnvironmentTest, EmptySpecTakesTheEnvironment) {
   ASSERT_TRUE(state);
   testing::WriteBytes(dir.File("s.pj"), state.value());
   ::setenv(kLinkEnvironmentVariable, ("sim:" + dir.File("s.pj")).c_str(), 1);
-  EXPECT_EQ(ResolveLinkSpec(""), "sim:" + dir.File("s.pj"));
-  EXPECT_EQ(ResolveLinkSpec("ioport"), "ioport");
+  EXPECT_EQ(ResolveLinkTarget(""), "sim:" + dir.File("s.pj"));
+  EXPECT_EQ(ResolveLinkTarget("ioport"), "ioport");
   FakeFrontEnd frontEnd;
   auto console = OpenConsole({}, frontEnd);
   ASSERT_TRUE(console) << console.message();
