@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/session.h"
+#include "textures/odd_rows.h"
 
 namespace visograft {
 
@@ -28,6 +29,13 @@ TextureStretch StretchOf(GameKind game, const TextureRecord& record) {
   stretch.paletteEntries = uint32_t(std::clamp<int32_t>(record.paletteCount, 0, kPaletteEntries));
   stretch.swap = OddRowSwapFor(game, record.format, record.width, record.height);
   return stretch;
+}
+
+std::array<uint32_t, kTexelWords> StoredTexelWords(const TextureRecord& record, OddRowSwap swap) {
+  std::array<uint32_t, kTexelWords> words;
+  std::copy(std::begin(record.texels), std::end(record.texels), words.begin());
+  ApplyOddRowSwap(swap, words, record.width, record.height);
+  return words;
 }
 
 }  // namespace visograft

@@ -1,6 +1,7 @@
 // Which textures the write-back writes, and where each one's pieces lie in game memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,5 +31,9 @@ struct TextureStretch {
 // Texel bytes go by the low four bits of the format (9: one byte a texel, 8: half a byte);
 // swap and gap by the game, the whole format and the size.
 TextureStretch StretchOf(GameKind game, const TextureRecord& record);
+
+// The texel words as game memory holds them: the record's plain rows with the odd-row exchange
+// put back. The record itself stays in plain order.
+std::array<uint32_t, kTexelWords> StoredTexelWords(const TextureRecord& record, OddRowSwap swap);
 
 }  // namespace visograft

@@ -7,7 +7,6 @@
 #include "common/text_format.h"
 #include "gamemem/save_state.h"
 #include "replace/change_list.h"
-#include "textures/odd_rows.h"
 
 namespace visograft {
 
@@ -15,9 +14,7 @@ namespace {
 
 // The texels as the image holds them: odd rows exchanged, each word little-endian.
 std::array<uint8_t, kTexelWords * 4> StoredTexelBytes(const TextureRecord& record, OddRowSwap swap) {
-  std::array<uint32_t, kTexelWords> words;
-  std::copy(std::begin(record.texels), std::end(record.texels), words.begin());
-  ApplyOddRowSwap(swap, words, record.width, record.height);
+  const std::array<uint32_t, kTexelWords> words = StoredTexelWords(record, swap);
   std::array<uint8_t, kTexelWords * 4> bytes;
   for (size_t w = 0; w < words.size(); ++w)
     for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = uint8_t(words[w] >> (8 * b));
@@ -58,18 +55,23 @@ Result<std::vector<uint8_t>> BuildNewSaveState(const Session& session, std::span
   }
 
   std::vector<uint8_t> out(source.begin(), source.begin() + std::ptrdiff_t(end));
-  // Filler first, so that no texture's texels or palette are covered by another's filler.
+  std::vector<std::array<uint8_t, kTexelWords * 4>> storedTexels;
+  storedTexels.reserve(changeList.size());
   for (int index : changeList) {
     const TextureRecord& record = session.TextureTable[index];
-    const TextureStretch stretch = StretchOf(game, record);
-    const auto stored = StoredTexelBytes(record, stretch.swap);
+    storedTexels.push_back(StoredTexelBytes(record, StretchOf(game, record).swap));
+  }
+  // Filler first, so that no texture's texels or palette are covered by another's filler.
+  for (size_t k = 0; k < changeList.size(); ++k) {
+    const TextureStretch stretch = StretchOf(game, session.TextureTable[changeList[k]]);
+    const auto& stored = storedTexels[k];
     const size_t gapOffset = kMemoryImageOffset + size_t(stretch.texelAddress) + stretch.texelBytes;
     for (size_t g = 0; g < stretch.gap && g < stored.size(); ++g) out[gapOffset + g] = stored[g];
   }
-  for (int index : changeList) {
-    const TextureRecord& record = session.TextureTable[index];
+  for (size_t k = 0; k < changeList.size(); ++k) {
+    const TextureRecord& record = session.TextureTable[changeList[k]];
     const TextureStretch stretch = StretchOf(game, record);
-    const auto stored = StoredTexelBytes(record, stretch.swap);
+    const auto& stored = storedTexels[k];
     const size_t texelOffset = kMemoryImageOffset + size_t(stretch.texelAddress);
     std::copy_n(stored.begin(), stretch.texelBytes, out.begin() + std::ptrdiff_t(texelOffset));
     PutPalette(out, kMemoryImageOffset + size_t(stretch.paletteAddress()), record, stretch.paletteEntries);

@@ -11,7 +11,6 @@
 #include "gamemem/console_access.h"
 #include "replace/change_list.h"
 #include "replace/new_save_state.h"
-#include "textures/odd_rows.h"
 
 namespace visograft {
 
@@ -73,9 +72,7 @@ CommandOutcome WriteConsole(Session& session, FrontEnd& frontEnd) {
   for (int index : changes) {
     const TextureRecord& record = session.TextureTable[index];
     const TextureStretch stretch = StretchOf(session.LoadedGame, record);
-    std::array<uint32_t, kTexelWords> words;
-    std::copy(std::begin(record.texels), std::end(record.texels), words.begin());
-    ApplyOddRowSwap(stretch.swap, words, record.width, record.height);
+    const std::array<uint32_t, kTexelWords> words = StoredTexelWords(record, stretch.swap);
     std::array<uint8_t, kTexelWords * 4> texelBytes;
     for (size_t w = 0; w < words.size(); ++w)
       for (size_t b = 0; b < 4; ++b) texelBytes[4 * w + b] = uint8_t(words[w] >> (24 - 8 * b));
