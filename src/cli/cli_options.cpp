@@ -52,7 +52,7 @@ std::optional<std::string> TakeFlagValue(std::vector<std::string>& arguments, co
 }
 
 void PrintUsage(std::ostream& out) {
-  out << "usage: visograft-cli [--link SPEC] [--wire-log FILE] [--sim-out FILE] COMMAND SOURCE [ARGS]\n"
+  out << "usage: visograft-cli [--link LINK] [--wire-log FILE] [--sim-out FILE] COMMAND SOURCE [ARGS]\n"
          "  SOURCE: a Project 64 save-state path, or the word console\n"
          "  info SOURCE                 game, build, scan range and texture count\n"
          "  list SOURCE                 one tab-separated row per texture\n"

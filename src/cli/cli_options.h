@@ -12,7 +12,7 @@ inline constexpr int kExitRefused = 1;
 inline constexpr int kExitUsage = 2;
 
 struct CliOptions {
-  std::string link;     // --link SPEC
+  std::string link;     // --link LINK
   std::string wireLog;  // --wire-log FILE
   std::string simOut;   // --sim-out FILE
   std::string command;

@@ -40,13 +40,13 @@ std::optional<int> CliSourceContext::Load(const std::string& source) {
 }
 
 std::optional<int> CliSourceContext::LoadConsole() {
-  const std::string spec = ResolveLinkTarget(options_.link);
-  auto parsed = ParseLinkTarget(spec);
+  const std::string linkText = ResolveLinkTarget(options_.link);
+  auto parsed = ParseLinkTarget(linkText);
   if (!parsed) return UsageError(parsed.message());
   if (!options_.simOut.empty() && parsed->kind != LinkTarget::Kind::Simulator)
     return UsageError("--sim-out needs a simulated console: --link sim:STATE.pj.");
 
-  auto opened = OpenConsole(ConsoleLinkOptions{spec, options_.wireLog}, frontEnd_);
+  auto opened = OpenConsole(ConsoleLinkOptions{linkText, options_.wireLog}, frontEnd_);
   if (!opened) {
     frontEnd_.ShowMessage({opened.message(), std::nullopt, true});
     return kExitRefused;

@@ -21,22 +21,22 @@ struct OpenedBackend {
   SimulatedConsole* simulator = nullptr;
 };
 
-Result<OpenedBackend> OpenBackend(const LinkTarget& spec) {
+Result<OpenedBackend> OpenBackend(const LinkTarget& target) {
   using R = Result<OpenedBackend>;
-  switch (spec.kind) {
+  switch (target.kind) {
     case LinkTarget::Kind::IoPort: {
       auto ports = IoPortIo::Open();
       if (!ports) return R::Fail("ioport: " + Clause(ports.message()));
       return OpenedBackend{std::move(ports.value())};
     }
     case LinkTarget::Kind::Ppdev: {
-      auto ports = PpdevPortIo::Open(spec.path);
-      if (!ports) return R::Fail("ppdev:" + spec.path + ": " + Clause(ports.message()));
+      auto ports = PpdevPortIo::Open(target.path);
+      if (!ports) return R::Fail("ppdev:" + target.path + ": " + Clause(ports.message()));
       return OpenedBackend{std::move(ports.value())};
     }
     case LinkTarget::Kind::Simulator: {
-      auto console = SimulatedConsole::Open(spec.path, spec.simulator);
-      if (!console) return R::Fail("sim:" + spec.path + ": " + Clause(console.message()));
+      auto console = SimulatedConsole::Open(target.path, target.simulator);
+      if (!console) return R::Fail("sim:" + target.path + ": " + Clause(console.message()));
       SimulatedConsole* simulator = console.value().get();
       return OpenedBackend{std::move(console.value()), simulator};
     }
@@ -75,9 +75,9 @@ Status LinkedConsole::CloseWireLog() { return wireLog_ ? wireLog_->Close() : Sta
 
 Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd) {
   using R = Result<std::unique_ptr<LinkedConsole>>;
-  auto spec = ParseLinkTarget(ResolveLinkTarget(options.spec));
-  if (!spec) return R::Fail(spec.message());
-  auto backend = OpenBackend(spec.value());
+  auto target = ParseLinkTarget(ResolveLinkTarget(options.linkText));
+  if (!target) return R::Fail(target.message());
+  auto backend = OpenBackend(target.value());
   if (!backend) return R::Fail("Cannot open the console link: " + backend.message() + ".");
   std::unique_ptr<WireLogPortIo> wireLog;
   if (!options.wireLogPath.empty()) {

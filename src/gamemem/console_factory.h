@@ -1,5 +1,5 @@
-// Opens the console link named by a link spec: "ioport", "ppdev:/dev/parportN" or
-// "sim:STATE.pj" (link_target.h). An empty spec takes VISOGRAFT_LINK, and when that is empty too
+// Opens the console link named by the link's text: "ioport", "ppdev:/dev/parportN" or
+// "sim:STATE.pj" (link_target.h). An empty text takes VISOGRAFT_LINK, and when that is empty too
 // tries "ioport", then "ppdev:/dev/parport0".
 #pragma once
 
@@ -19,7 +19,7 @@ class SimulatedConsole;
 class WireLogPortIo;
 
 struct ConsoleLinkOptions {
-  std::string spec;         // from --link, or VISOGRAFT_LINK
+  std::string linkText;     // from --link, or VISOGRAFT_LINK
   std::string wireLogPath;  // every port read and write, one per line; empty: no log
 };
 

@@ -40,31 +40,31 @@ std::string ResolveLinkTarget(const std::string& given) {
 }
 
 Result<LinkTarget> ParseLinkTarget(const std::string& text) {
-  LinkTarget spec;
-  if (text.empty()) return spec;
+  LinkTarget target;
+  if (text.empty()) return target;
   if (text == "ioport") {
-    spec.kind = LinkTarget::Kind::IoPort;
-    return spec;
+    target.kind = LinkTarget::Kind::IoPort;
+    return target;
   }
   const size_t colon = text.find(':');
   const std::string head = text.substr(0, colon);
   const std::string path = colon == std::string::npos ? "" : text.substr(colon + 1);
   if (head == "ppdev" && !path.empty()) {
-    spec.kind = LinkTarget::Kind::Ppdev;
-    spec.path = path;
-    return spec;
+    target.kind = LinkTarget::Kind::Ppdev;
+    target.path = path;
+    return target;
   }
   if ((head == "sim" || head.rfind("sim,", 0) == 0) && !path.empty()) {
-    spec.kind = LinkTarget::Kind::Simulator;
-    spec.path = path;
+    target.kind = LinkTarget::Kind::Simulator;
+    target.path = path;
     for (size_t start = 4; start <= head.size() && head.size() > 3;) {
       size_t comma = head.find(',', start);
       if (comma == std::string::npos) comma = head.size();
-      Status parsed = ParseSimulatorOption(head.substr(start, comma - start), spec.simulator);
+      Status parsed = ParseSimulatorOption(head.substr(start, comma - start), target.simulator);
       if (!parsed) return Result<LinkTarget>::Fail(parsed.message());
       start = comma + 1;
     }
-    return spec;
+    return target;
   }
   return Result<LinkTarget>::Fail("Unknown console link \"" + text +
                                 "\": name ioport, ppdev:/dev/parportN or sim:STATE.pj.");

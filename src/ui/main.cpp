@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
   visograft::Session session;
   session.cache = visograft::TextureCache(visograft::TextureCache::DefaultFolder());
-  if (const char* link = std::getenv("VISOGRAFT_LINK")) session.linkOptions.spec = link;
+  if (const char* link = std::getenv("VISOGRAFT_LINK")) session.linkOptions.linkText = link;
 
   visograft::DesktopDialogs dialogs;
   visograft::CMainDlg window(session, dialogs);

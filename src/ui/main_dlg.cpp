@@ -147,26 +147,26 @@ void CMainDlg::CreateControls() {
 
 // Every command and list notification reaches its handler here, in this order.
 void CMainDlg::WireCommands() {
-  // 1-3 (system-menu command, paint, drag icon): the window manager owns the window's system
-  // menu and draws the icon of a minimised window; nothing of them reaches the program.
-  // 4: the hidden "Load Save State" button.
+  // The window manager owns the window's system menu and draws the icon of a minimised window;
+  // nothing of them reaches the program.
+  // The hidden "Load Save State" button.
   connect(loadSaveStateButton_, &QPushButton::clicked, this, &CMainDlg::LoadGameTextures);
-  // 5, 6: double click and click on the list.
+  // Double click and click on the list.
   connect(m_textureList, &ThumbnailList::DoubleClicked, this, &CMainDlg::OnListDoubleClick);
   connect(m_textureList, &ThumbnailList::Clicked, this, &CMainDlg::OnListClick);
-  // 7: the hidden "Write File" button.
+  // The hidden "Write File" button.
   connect(writeFileButton_, &QPushButton::clicked, this, &CMainDlg::WriteNewTextures);
-  // 8-11: the menu bar.
+  // The menu bar.
   connect(Action(ID_ABOUT), &QAction::triggered, this, &CMainDlg::OnAbout);
   connect(Action(ID_LOAD_GAME_TEXTURES), &QAction::triggered, this, &CMainDlg::LoadGameTextures);
   connect(Action(ID_WRITE_NEW_TEXTURES), &QAction::triggered, this, &CMainDlg::WriteNewTextures);
   connect(Action(ID_QUIT), &QAction::triggered, this, &CMainDlg::OnQuit);
-  // 12-14: right click on the list, and the two commands of its menu.
+  // Right click on the list, and the two commands of its menu.
   connect(m_textureList, &ThumbnailList::RightClicked, this, &CMainDlg::OnListRightClick);
   connect(Action(ID_SAVE_AS_BITMAP), &QAction::triggered, this, &CMainDlg::OnSaveAsBitmap);
   connect(Action(ID_REPLACE_WITH_BITMAP), &QAction::triggered, this, &CMainDlg::ReplaceWithBitmap);
-  // 15: closing the window arrives as closeEvent.
-  // 16, 17: key down and item changed on the list.
+  // Closing the window arrives as closeEvent.
+  // Key down and item changed on the list.
   connect(m_textureList, &ThumbnailList::KeyDown, this, &CMainDlg::OnListSelectionChange);
   connect(m_textureList, &ThumbnailList::ItemChanged, this, &CMainDlg::OnListSelectionChange);
 

@@ -25,7 +25,7 @@ void Put16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
 
 // A bitmap file built in code: a 40-byte header, tableEntries colour entries (entry i stored
 // as blue i, green 2i, red 3i), then exactly the rows the header calls for.
-struct BmpSpec {
+struct BmpLayout {
   uint16_t bitCount = 8;
   int32_t width = 4;
   int32_t height = 2;
@@ -34,24 +34,24 @@ struct BmpSpec {
   uint32_t compression = 0;
 };
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
-  const uint32_t offset = 14 + 40 + 4 * spec.tableEntries;
-  const uint64_t rows = spec.height < 0 ? uint64_t(-int64_t(spec.height)) : uint64_t(spec.height);
-  const uint64_t image = DibRowBytes(spec.bitCount, spec.width) * rows;
+std::vector<uint8_t> MakeBmp(const BmpLayout& layout) {
+  const uint32_t offset = 14 + 40 + 4 * layout.tableEntries;
+  const uint64_t rows = layout.height < 0 ? uint64_t(-int64_t(layout.height)) : uint64_t(layout.height);
+  const uint64_t image = DibRowBytes(layout.bitCount, layout.width) * rows;
   std::vector<uint8_t> bytes(offset + image, 0);
   bytes[0] = 'B';
   bytes[1] = 'M';
   Put32(bytes, 2, uint32_t(bytes.size()));
   Put32(bytes, 10, offset);
   Put32(bytes, 14, 40);
-  Put32(bytes, 18, uint32_t(spec.width));
-  Put32(bytes, 22, uint32_t(spec.height));
+  Put32(bytes, 18, uint32_t(layout.width));
+  Put32(bytes, 22, uint32_t(layout.height));
   Put16(bytes, 26, 1);
-  Put16(bytes, 28, spec.bitCount);
-  Put32(bytes, 30, spec.compression);
+  Put16(bytes, 28, layout.bitCount);
+  Put32(bytes, 30, layout.compression);
   Put32(bytes, 34, uint32_t(image));
-  Put32(bytes, 46, spec.clrUsed);
-  for (uint32_t i = 0; i < spec.tableEntries; ++i) {
+  Put32(bytes, 46, layout.clrUsed);
+  for (uint32_t i = 0; i < layout.tableEntries; ++i) {
     bytes[54 + 4 * i] = uint8_t(i);
     bytes[54 + 4 * i + 1] = uint8_t(2 * i);
     bytes[54 + 4 * i + 2] = uint8_t(3 * i);
@@ -96,7 +96,7 @@ TEST(CDibTest, CacheBitmapLoadsAsHeaderAndBitsWithoutPalette) {
 TEST(CDibTest, PaletteHasTheColourCountOfTheHeader) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     size_t entries;  // 0: no palette
   };
   const Case cases[] = {
@@ -111,7 +111,7 @@ TEST(CDibTest, PaletteHasTheColourCountOfTheHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CDib dib;
-    const std::vector<uint8_t> bytes = MakeBmp(c.spec);
+    const std::vector<uint8_t> bytes = MakeBmp(c.layout);
     ASSERT_EQ(ReadBytesInto(dib, bytes), bytes.size());
     if (c.entries == 0) {
       EXPECT_EQ(dib.Palette(), nullptr);
@@ -227,10 +227,10 @@ TEST(CDibTest, FreeAndReadAgain) {
 }
 
 TEST(CDibTest, SaveWritesTheLoadedFileBack) {
-  for (const BmpSpec& spec : {BmpSpec{8, 5, 3, 0, 256}, BmpSpec{4, 7, -2, 16, 16}, BmpSpec{16, 32, 32, 0, 0},
-                              BmpSpec{1, 9, 1, 2, 2}}) {
-    SCOPED_TRACE(spec.bitCount);
-    const std::vector<uint8_t> bytes = MakeBmp(spec);
+  for (const BmpLayout& layout : {BmpLayout{8, 5, 3, 0, 256}, BmpLayout{4, 7, -2, 16, 16}, BmpLayout{16, 32, 32, 0, 0},
+                              BmpLayout{1, 9, 1, 2, 2}}) {
+    SCOPED_TRACE(layout.bitCount);
+    const std::vector<uint8_t> bytes = MakeBmp(layout);
     CDib dib;
     ASSERT_EQ(ReadBytesInto(dib, bytes), bytes.size());
     MemoryDibFile out;
@@ -240,8 +240,8 @@ TEST(CDibTest, SaveWritesTheLoadedFileBack) {
 }
 
 TEST(CDibTest, SaveSetsTheImageSizeAndWritesOnlyTheRows) {
-  BmpSpec spec{8, 5, 3, 0, 256};
-  std::vector<uint8_t> bytes = MakeBmp(spec);
+  BmpLayout layout{8, 5, 3, 0, 256};
+  std::vector<uint8_t> bytes = MakeBmp(layout);
   Put32(bytes, 34, 0);  // biSizeImage may be 0 for uncompressed rows
   bytes.insert(bytes.end(), {1, 2, 3});  // bytes beyond the rows are carried as bits
   CDib dib;

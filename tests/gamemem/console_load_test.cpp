@@ -38,8 +38,8 @@ class ConsoleLoadTest : public ::testing::Test {
     return LoadGameTextures(session, frontEnd);
   }
 
-  CommandOutcome LoadConsole(Session& session, FakeFrontEnd& frontEnd, const std::string& linkSpec) {
-    session.linkOptions.spec = linkSpec;
+  CommandOutcome LoadConsole(Session& session, FakeFrontEnd& frontEnd, const std::string& linkText) {
+    session.linkOptions.linkText = linkText;
     session.ExeFolder = dir.path().string();
     frontEnd.sourceMode = int(SourceMode::Console);
     return LoadGameTextures(session, frontEnd);

@@ -348,7 +348,7 @@ void MainWindowTest::sourceChoiceStaysWhatTheUserChose() {
   Rig rig;
   rig.Start();
   const std::string sample = rig.Sample(6);
-  rig.session.linkOptions.spec = "sim:" + sample;
+  rig.session.linkOptions.linkText = "sim:" + sample;
   rig.Load(sample);
   QTest::mouseClick(rig.window->ConsoleButton(), Qt::LeftButton);
   QVERIFY(rig.window->ConsoleButton()->isChecked());
