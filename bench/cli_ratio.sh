@@ -5,30 +5,20 @@
 set -euo pipefail
 cli=${1:-build/src/visograft-cli}
 runs=${2:-21}
+source "$(dirname "$0")/median_us.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$cli" sample -o "$work/bench.pj" --game second --textures 1280 --seed 3
 [[ $("$cli" info "$work/bench.pj" | tail -n 1) == "textures: 1280" ]] || { echo "sample is not as expected" >&2; exit 1; }
 
-median_us() {  # command... ("{run}" in an argument becomes the run's number)
-  local times=()
-  for ((i = 0; i < runs; i++)); do
-    local start end
-    start=${EPOCHREALTIME/./}  # microseconds, without starting a process
-    "${@//\{run\}/$i}" >/dev/null
-    end=${EPOCHREALTIME/./}
-    times+=($((end - start)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
-}
 
 md5sum "$work/bench.pj" >/dev/null  # warm the page cache
-md5=$(median_us md5sum "$work/bench.pj")
-list=$(median_us "$cli" list "$work/bench.pj")
+md5=$(median_us "$runs" md5sum "$work/bench.pj")
+list=$(median_us "$runs" "$cli" list "$work/bench.pj")
 # Each run extracts into a new folder, as a user would; removing them waits until the end, so
 # that no run pays for the removal of the one before.
-extract=$(median_us "$cli" extract "$work/bench.pj" -o "$work/faces-{run}")
+extract=$(median_us "$runs" "$cli" extract "$work/bench.pj" -o "$work/faces-{run}")
 
 awk -v m="$md5" -v l="$list" -v e="$extract" 'BEGIN {
   printf "md5sum   %7.2f ms\n", m / 1e3
