@@ -10,8 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$cli" sample -o "$work/bench.pj" --game second --textures 1280 --seed 3
-[[ $("$cli" info "$work/bench.pj" | tail -n 1) == "textures: 1280" ]] || { echo "sample is not as expected" >&2; exit 1; }
-
+[[ $("$cli" info "$work/bench.pj" | grep "^textures:") == "textures: 1280" ]] || { echo "sample is not as expected" >&2; exit 1; }
 
 md5sum "$work/bench.pj" >/dev/null  # warm the page cache
 md5=$(median_us "$runs" md5sum "$work/bench.pj")
