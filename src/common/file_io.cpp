@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/file_io_detail.h"
 #include "common/unique_fd.h"
@@ -83,6 +86,8 @@ std::string NextTemporaryPath(const std::string& target) {
 // What stops a file from being made at path when its folder is the trouble: the first folder on
 // the way that is missing or is not a folder; "" when every folder is there.
 std::string FolderProblem(const std::string& path) {
+  struct stat folderInfo {};
+  if (::stat(FolderOf(path).c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode)) return "";
   for (size_t slash = path.find('/', 1); slash != std::string::npos && slash < NameStart(path);
        slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
@@ -151,20 +156,48 @@ std::optional<pid_t> WriterOf(std::string_view middle) {
 // A temporary is left behind when its writer is killed between making it and renaming it.
 // Only that writer could still finish it, so once the writer is gone it is only clutter. The
 // process's own temporaries may belong to a write in progress on another thread.
-void RemoveLeftoverTemporaries(const std::string& target) {
-  const std::string prefix = "." + target.substr(NameStart(target)) + std::string(kTemporaryMark);
-  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(FolderOf(target).c_str()), ::closedir);
-  if (!folder) return;
-  const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(folder.get())) {
+struct Leftover {
+  std::string fileName;  // of the file the temporary was for
+  std::string entry;
+  pid_t writer;
+};
+
+std::vector<Leftover> ListLeftovers(const std::string& folder) {
+  std::vector<Leftover> leftovers;
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) return leftovers;
+  while (const dirent* entry = ::readdir(listing.get())) {
     const std::string_view name(entry->d_name);
-    if (name.size() < prefix.size() + kTemporaryEnd.size() || !name.starts_with(prefix) || !name.ends_with(kTemporaryEnd))
-      continue;
-    const auto writer = WriterOf(name.substr(prefix.size(), name.size() - prefix.size() - kTemporaryEnd.size()));
-    if (!writer || *writer == self) continue;
-    if (::kill(*writer, 0) == 0 || errno != ESRCH) continue;  // alive, or beyond our reach to tell
-    ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTemporaryEnd)) continue;
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark < 2) continue;
+    const size_t middle = mark + kTemporaryMark.size();
+    if (middle + kTemporaryEnd.size() > name.size()) continue;
+    const auto writer = WriterOf(name.substr(middle, name.size() - kTemporaryEnd.size() - middle));
+    if (writer) leftovers.push_back({std::string(name.substr(1, mark - 1)), std::string(name), *writer});
   }
+  return leftovers;
+}
+
+// Listing the folder on every write made a write of many files into one folder (extract's 1,280
+// faces) quadratic: each folder is listed once per process, on its first write there, and the
+// leftovers found are remembered until their writers are gone.
+void RemoveLeftoverTemporaries(const std::string& target) {
+  static std::mutex mutex;
+  static std::map<std::string, std::vector<Leftover>> leftoversByFolder;
+  const std::string folder = FolderOf(target);
+  const std::string fileName = target.substr(NameStart(target));
+  const pid_t self = ::getpid();
+
+  std::lock_guard lock(mutex);
+  auto [place, fresh] = leftoversByFolder.try_emplace(folder);
+  if (fresh) place->second = ListLeftovers(folder);
+  std::erase_if(place->second, [&](const Leftover& leftover) {
+    if (leftover.fileName != fileName || leftover.writer == self) return false;
+    if (::kill(leftover.writer, 0) == 0 || errno != ESRCH) return false;  // alive, or beyond our reach to tell
+    ::unlink((folder + "/" + leftover.entry).c_str());
+    return true;
+  });
 }
 
 Status Failure(const std::string& path, int error) { return Status::Fail(DescribeWriteFailure(path, error)); }
