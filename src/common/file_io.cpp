@@ -1,12 +1,24 @@
 #include "common/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/file_io_detail.h"
+#include "common/unique_fd.h"
 
 namespace visograft {
 
@@ -15,38 +27,180 @@ std::string DescribeErrno(const std::string& what, const std::string& path) {
 }
 
 Result<std::vector<uint8_t>> ReadFilePrefix(const std::string& path, size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Result<std::vector<uint8_t>>::Fail(DescribeErrno("Cannot open", path));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; the check for a
+  // regular file comes after the open, so the open itself must not wait.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return Result<std::vector<uint8_t>>::Fail(DescribeErrno("Cannot open", path));
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    std::string message = DescribeErrno("Cannot read", path);
-    ::close(fd);
-    return Result<std::vector<uint8_t>>::Fail(message);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.get(), &info) != 0) return Result<std::vector<uint8_t>>::Fail(DescribeErrno("Cannot read", path));
+  if (!S_ISREG(info.st_mode))
     return Result<std::vector<uint8_t>>::Fail("Cannot read " + path + ": it is not a regular file.");
-  }
   size_t expected = static_cast<size_t>(info.st_size) < maxBytes ? static_cast<size_t>(info.st_size) : maxBytes;
   std::vector<uint8_t> bytes(expected);
   size_t done = 0;
   while (done < expected) {
-    ssize_t got = ::read(fd, bytes.data() + done, expected - done);
+    ssize_t got = ::read(fd.get(), bytes.data() + done, expected - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      std::string message = DescribeErrno("Cannot read", path);
-      ::close(fd);
-      return Result<std::vector<uint8_t>>::Fail(message);
+      return Result<std::vector<uint8_t>>::Fail(DescribeErrno("Cannot read", path));
     }
     if (got == 0) break;  // the file shrank while we read it
     done += static_cast<size_t>(got);
   }
-  ::close(fd);
   bytes.resize(done);
   return bytes;
 }
 
+std::string TemporaryFileName(const std::string& fileName, long pid, unsigned long number) {
+  return "." + fileName + ".visograft-" + std::to_string(pid) + "-" + std::to_string(number) + ".tmp";
+}
+
 namespace {
+
+constexpr std::string_view kTemporaryMark = ".visograft-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+std::string Sentence(const std::string& path, const std::string& reason) {
+  return "Cannot write " + path + ": " + reason + ".";
+}
+
+size_t NameStart(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Temporaries of one process are told apart by a number that no two writes share.
+std::atomic<unsigned long> temporaryCounter{0};
+
+std::string NextTemporaryPath(const std::string& target) {
+  return target.substr(0, NameStart(target)) +
+         TemporaryFileName(target.substr(NameStart(target)), static_cast<long>(::getpid()), temporaryCounter.fetch_add(1));
+}
+
+// What stops a file from being made at path when its folder is the trouble: the first folder on
+// the way that is missing or is not a folder; "" when every folder is there.
+std::string FolderProblem(const std::string& path) {
+  struct stat folderInfo {};
+  if (::stat(FolderOf(path).c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode)) return "";
+  for (size_t slash = path.find('/', 1); slash != std::string::npos && slash < NameStart(path);
+       slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+      if (errno == ENOENT) return "the folder " + folder + " does not exist";
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode)) return folder + " is not a folder";
+  }
+  return "";
+}
+
+// The file that a write to path replaces: path itself, or the file its chain of symbolic links
+// ends at, which need not exist yet.
+Result<std::string> ResolveTarget(const std::string& path) {
+  if (path.empty()) return Result<std::string>::Fail("Cannot write a file without a name.");
+  if (path.back() == '/') return Result<std::string>::Fail(Sentence(path, "it names a folder, not a file"));
+  std::string current = path;
+  // Past this many links the chain is taken for a loop, as the system itself does.
+  for (int link = 0; link <= 40; ++link) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0) {
+      const int error = errno;
+      if (error != ENOENT && error != ENOTDIR) return Result<std::string>::Fail(DescribeWriteFailure(path, error));
+      std::string problem = FolderProblem(current);
+      if (problem.empty() && error == ENOENT) return current;  // a new file
+      if (problem.empty()) problem = std::strerror(error);
+      if (current != path) problem = "it is a link to " + current + ", and " + problem;
+      return Result<std::string>::Fail(Sentence(path, problem));
+    }
+    if (S_ISLNK(info.st_mode)) {
+      char buffer[PATH_MAX];
+      const ssize_t length = ::readlink(current.c_str(), buffer, sizeof buffer);
+      if (length < 0) return Result<std::string>::Fail(DescribeWriteFailure(path, errno));
+      if (length == 0 || static_cast<size_t>(length) >= sizeof buffer)
+        return Result<std::string>::Fail(Sentence(path, "it is a link that names no file"));
+      const std::string named(buffer, static_cast<size_t>(length));
+      current = named.front() == '/' ? named : current.substr(0, NameStart(current)) + named;
+      if (current.back() == '/')
+        return Result<std::string>::Fail(Sentence(path, "it is a link to " + current + ", which names a folder, not a file"));
+      continue;
+    }
+    if (S_ISDIR(info.st_mode)) return Result<std::string>::Fail(Sentence(path, "it names a folder, not a file"));
+    // Renaming over a device or a FIFO would replace it; writing into it would not be atomic.
+    if (!S_ISREG(info.st_mode)) return Result<std::string>::Fail(Sentence(path, "it is not a regular file"));
+    return current;
+  }
+  return Result<std::string>::Fail(Sentence(path, "its symbolic links form a loop"));
+}
+
+// The writer's process id from the "PID-N" part of a temporary's name.
+std::optional<pid_t> WriterOf(std::string_view middle) {
+  const size_t dash = middle.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > 9 || dash + 1 == middle.size()) return std::nullopt;
+  long pid = 0;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    if (i == dash) continue;
+    if (middle[i] < '0' || middle[i] > '9') return std::nullopt;
+    if (i < dash) pid = pid * 10 + (middle[i] - '0');
+  }
+  if (pid <= 0) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// A temporary is left behind when its writer is killed between making it and renaming it.
+// Only that writer could still finish it, so once the writer is gone it is only clutter. The
+// process's own temporaries may belong to a write in progress on another thread.
+struct Leftover {
+  std::string fileName;  // of the file the temporary was for
+  std::string entry;
+  pid_t writer;
+};
+
+std::vector<Leftover> ListLeftovers(const std::string& folder) {
+  std::vector<Leftover> leftovers;
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) return leftovers;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name(entry->d_name);
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTemporaryEnd)) continue;
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark < 2) continue;
+    const size_t middle = mark + kTemporaryMark.size();
+    if (middle + kTemporaryEnd.size() > name.size()) continue;
+    const auto writer = WriterOf(name.substr(middle, name.size() - kTemporaryEnd.size() - middle));
+    if (writer) leftovers.push_back({std::string(name.substr(1, mark - 1)), std::string(name), *writer});
+  }
+  return leftovers;
+}
+
+// Listing the folder on every write made a write of many files into one folder (extract's 1,280
+// faces) quadratic: each folder is listed once per process, on its first write there, and the
+// leftovers found are remembered until their writers are gone.
+void RemoveLeftoverTemporaries(const std::string& target) {
+  static std::mutex mutex;
+  static std::map<std::string, std::vector<Leftover>> leftoversByFolder;
+  const std::string folder = FolderOf(target);
+  const std::string fileName = target.substr(NameStart(target));
+  const pid_t self = ::getpid();
+
+  std::lock_guard lock(mutex);
+  auto [place, fresh] = leftoversByFolder.try_emplace(folder);
+  if (fresh) place->second = ListLeftovers(folder);
+  std::erase_if(place->second, [&](const Leftover& leftover) {
+    if (leftover.fileName != fileName || leftover.writer == self) return false;
+    if (::kill(leftover.writer, 0) == 0 || errno != ESRCH) return false;  // alive, or beyond our reach to tell
+    ::unlink((folder + "/" + leftover.entry).c_str());
+    return true;
+  });
+}
+
+Status Failure(const std::string& path, int error) { return Status::Fail(DescribeWriteFailure(path, error)); }
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
@@ -61,77 +215,114 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   return true;
 }
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+Status FillFile(const std::string& path, int fd, std::span<const uint8_t> bytes, Flush flush) {
+  if (!WriteAll(fd, bytes)) return Failure(path, errno);
+  if (flush == Flush::ToDisk && ::fsync(fd) != 0)
+    return Status::Fail(Sentence(path, std::string("the new file could not be flushed to disk (") + std::strerror(errno) +
+                                           "); the old file is kept"));
+  return {};
 }
 
-// A named file beside the target, renamed over it once complete.
-Status WriteThroughTemporaryName(const std::string& path, std::span<const uint8_t> bytes) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return Status::Fail(DescribeErrno("Cannot write", path));
-  // mkstemp makes the file private; a saved file should get the usual permissions.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  bool written = WriteAll(fd, bytes);
-  if (::close(fd) != 0) written = false;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::string message = DescribeErrno("Cannot write", path);
-    ::unlink(temporary.c_str());
-    return Status::Fail(message);
+// A rename is durable only once the folder that records it is flushed as well.
+Status FlushFolder(const std::string& path, const std::string& target) {
+  UniqueFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Some file systems cannot flush a folder and say so with EINVAL; there is nothing to wait for.
+  if (folder && (::fsync(folder.get()) == 0 || errno == EINVAL)) return {};
+  return Status::Fail(Sentence(path, std::string("the new file is in place, but it could not be flushed to disk (") +
+                                         std::strerror(errno) + ")"));
+}
+
+// The plain way: a named temporary beside the target, renamed over it once complete. The
+// kernel applies the umask to the mode given here, so nothing has to read or change it.
+Status WriteThroughNamedTemporary(const std::string& path, const std::string& target, std::span<const uint8_t> bytes,
+                                  Flush flush) {
+  std::string temporary;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
+    temporary = NextTemporaryPath(target);
+    fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd && errno != EEXIST) return Failure(path, errno);
   }
-  return {};
+  if (!fd) return Failure(path, EEXIST);
+  Status written = FillFile(path, fd.get(), bytes, flush);
+  if (written && !fd.close()) written = Failure(path, errno);
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = Failure(path, errno);
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return written;
+  }
+  return flush == Flush::ToDisk ? FlushFolder(path, target) : Status{};
+}
+
+// The fast way: an unnamed file in the target's folder, given a name only once complete, so
+// that a kill during the write leaves nothing. It can only take a name that is free; an
+// existing file is replaced through a temporary name. Nothing when the system cannot do this.
+std::optional<Status> WriteThroughUnnamedFile(const std::string& path, const std::string& target,
+                                              std::span<const uint8_t> bytes, Flush flush) {
+  UniqueFd fd(::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!fd) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+    return Failure(path, errno);
+  }
+  if (Status filled = FillFile(path, fd.get(), bytes, flush); !filled) return filled;
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd.get());
+  auto link = [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  };
+  int linkError = link(target);
+  for (int attempt = 0; linkError == EEXIST && attempt < 16; ++attempt) {
+    const std::string temporary = NextTemporaryPath(target);
+    linkError = link(temporary);
+    if (linkError != 0) continue;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      return Failure(path, error);
+    }
+  }
+  // No /proc, or a file system that cannot link: the plain way.
+  if (linkError == ENOENT || linkError == EPERM || linkError == EXDEV || linkError == EMLINK) return std::nullopt;
+  if (linkError != 0) return Failure(path, linkError);
+  return flush == Flush::ToDisk ? FlushFolder(path, target) : Status{};
 }
 
 }  // namespace
 
-Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  // Fast path: an unnamed file in the target's folder, given its name only once complete.
-  // It can only take a name that is free; an existing file is replaced by rename instead.
-  int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return WriteThroughTemporaryName(path, bytes);
-    return Status::Fail(DescribeErrno("Cannot write", path));
+std::string DescribeWriteFailure(const std::string& path, int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return Sentence(path, "the disk is full");
+    case EFBIG:
+      return Sentence(path, "the file would be larger than this system allows");
+    case EROFS:
+      return Sentence(path, "its folder is on a read-only disk");
+    case EACCES:
+    case EPERM:
+      return Sentence(path, "there is no permission to write in its folder");
+    case EISDIR:
+      return Sentence(path, "it names a folder, not a file");
+    default:
+      return Sentence(path, std::strerror(error));
   }
-  if (!WriteAll(fd, bytes)) {
-    std::string message = DescribeErrno("Cannot write", path);
-    ::close(fd);
-    return Status::Fail(message);
-  }
-  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-  auto link = [&](const std::string& name) {
-    return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-  };
-  int linkError = link(path);
-  // The name is taken: give the finished file a free name beside it, then rename it over.
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; linkError == EEXIST && attempt < 16; ++attempt) {
-    const std::string temporary =
-        path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-    linkError = link(temporary);
-    if (linkError != 0) continue;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-      std::string message = DescribeErrno("Cannot write", path);
-      ::unlink(temporary.c_str());
-      ::close(fd);
-      return Status::Fail(message);
-    }
-  }
-  ::close(fd);
-  if (linkError == 0) return {};
-  // No /proc, or a file system that cannot link: the plain way.
-  if (linkError == ENOENT || linkError == EPERM || linkError == EXDEV || linkError == EMLINK)
-    return WriteThroughTemporaryName(path, bytes);
-  errno = linkError;
-  return Status::Fail(DescribeErrno("Cannot write", path));
 }
 
-static size_t NameStart(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? 0 : slash + 1;
+namespace detail {
+
+Status WriteFileAtomicallyAs(NewFileKind kind, const std::string& path, std::span<const uint8_t> bytes, Flush flush) {
+  auto target = ResolveTarget(path);
+  if (!target) return Status::Fail(target.message());
+  RemoveLeftoverTemporaries(target.value());
+  if (kind == NewFileKind::UnnamedFirst) {
+    if (auto done = WriteThroughUnnamedFile(path, target.value(), bytes, flush)) return *done;
+  }
+  return WriteThroughNamedTemporary(path, target.value(), bytes, flush);
+}
+
+}  // namespace detail
+
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush) {
+  return detail::WriteFileAtomicallyAs(detail::NewFileKind::UnnamedFirst, path, bytes, flush);
 }
 
 std::string FileExtension(const std::string& path) {
