@@ -64,22 +64,18 @@ RgbaImage ScalePicture(const RgbaImage& picture, int32_t width, int32_t height) 
   const size_t sw = size_t(picture.width), sh = size_t(picture.height);
   const size_t dw = size_t(width), dh = size_t(height);
 
-  // Premultiplied channels, so that a transparent pixel's colour weighs nothing.
-  std::vector<float> source(4 * sw * sh);
-  for (size_t p = 0; p < sw * sh; ++p) {
-    const float alpha = picture.rgba[4 * p + 3] / 255.0f;
-    for (int c = 0; c < 3; ++c) source[4 * p + size_t(c)] = picture.rgba[4 * p + size_t(c)] * alpha;
-    source[4 * p + 3] = picture.rgba[4 * p + 3];
-  }
-
+  // Channels are weighted by alpha as they are read, so that a transparent pixel's colour weighs
+  // nothing; only the horizontally scaled rows are held as floats, never the whole source.
   const Taps across = MakeTaps(picture.width, width);
   std::vector<float> rows(4 * dw * sh, 0.0f);
   for (size_t y = 0; y < sh; ++y)
     for (size_t x = 0; x < dw; ++x) {
       float* out = &rows[4 * (y * dw + x)];
       for (size_t k = across.first[x]; k < across.first[x + 1]; ++k) {
-        const float* in = &source[4 * (y * sw + size_t(across.taps[k].source))];
-        for (int c = 0; c < 4; ++c) out[c] += across.taps[k].weight * in[c];
+        const uint8_t* in = &picture.rgba[4 * (y * sw + size_t(across.taps[k].source))];
+        const float alphaWeight = across.taps[k].weight * (in[3] / 255.0f);
+        for (int c = 0; c < 3; ++c) out[c] += alphaWeight * in[c];
+        out[3] += across.taps[k].weight * in[3];
       }
     }
 
