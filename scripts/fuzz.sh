@@ -10,15 +10,17 @@ testdata=tests/data
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVISOGRAFT_BUILD_FUZZ=ON -DVISOGRAFT_BUILD_GUI=OFF -DVISOGRAFT_BUILD_TESTS=OFF -DVISOGRAFT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target bitmap_import_fuzzer save_state_fuzzer
+cmake --build "$build" --target bitmap_import_fuzzer png_reader_fuzzer save_state_fuzzer
 
 # Seeds. New inputs found during the run go to corpus/, which is kept between runs.
 seeds="$build/fuzz-seeds"
-mkdir -p "$seeds/bitmap" "$seeds/save-state" "$build/corpus/bitmap" "$build/corpus/save-state" "$build/artifacts"
+mkdir -p "$seeds/bitmap" "$seeds/png" "$seeds/save-state" "$build/corpus/bitmap" "$build/corpus/png" \
+  "$build/corpus/save-state" "$build/artifacts"
 for folder in g q b; do
   [[ -d "$testdata/bmpsuite/$folder" ]] && cp "$testdata/bmpsuite/$folder"/*.bmp "$seeds/bitmap/" 2>/dev/null || true
 done
 cp tests/replace/fixtures/*.bmp "$seeds/bitmap/"
+cp tests/pictures/fixtures/*.png "$seeds/png/"
 # Save-state recipes (see fuzz/save_state_fuzzer.cpp): each game as sampled, with another
 # extension and builds, cut short, and with the first game's table bounds pointing elsewhere.
 printf '\x00' >"$seeds/save-state/first"
@@ -41,5 +43,6 @@ run() {
   grep -E "stat::number_of_executed_units|Done" "$build/$fuzzer.log" | tail -n 2
 }
 run bitmap_import_fuzzer bitmap -max_len=70000
+run png_reader_fuzzer png -max_len=70000
 run save_state_fuzzer save-state -max_len=4096
 echo "fuzz: no crashes"

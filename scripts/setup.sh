@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  libspng-dev libimagequant-dev
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev libfuzzer-14-dev
 )
