@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev libfuzzer-14-dev
+  zlib1g-dev libminizip-dev
+  python3 zip unzip gzip
 )
 
 missing=()

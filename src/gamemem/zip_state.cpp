@@ -85,6 +85,19 @@ struct UnzipCloser {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
+// The extra fields other than zip64's, which minizip writes itself where sizes need it.
+std::vector<uint8_t> WithoutZip64Field(const std::vector<uint8_t>& extra) {
+  std::vector<uint8_t> kept;
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const uint16_t id = uint16_t(extra[at] | extra[at + 1] << 8);
+    const size_t size = size_t(extra[at + 2] | extra[at + 3] << 8);
+    if (size > extra.size() - at - 4) return {};  // malformed: keep none rather than garbage
+    if (id != 0x0001) kept.insert(kept.end(), extra.begin() + at, extra.begin() + at + 4 + size);
+    at += 4 + size;
+  }
+  return kept;
+}
+
 }  // namespace
 
 Result<ZipState> ReadZipState(std::span<const uint8_t> fileBytes, size_t limit) {
@@ -111,6 +124,10 @@ Result<ZipState> ReadZipState(std::span<const uint8_t> fileBytes, size_t limit) 
     char name[1024] = {};
     if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
       return R::Fail("The zip file is damaged: an entry of its table cannot be read.");
+    if (info.size_filename >= sizeof name - 1)
+      return R::Fail("The zip file has an entry whose name is longer than " + std::to_string(sizeof name - 2) +
+                     " characters; it is not a save state's zip.");
+    if (info.flag & 1) return R::Fail("The zip entry " + Quoted(name) + " is encrypted; it cannot be read.");
     ZipEntry entry;
     entry.name = name;
     entry.dosDate = uint32_t(info.dosDate);
@@ -125,6 +142,7 @@ Result<ZipState> ReadZipState(std::span<const uint8_t> fileBytes, size_t limit) 
       unzGetCurrentFileInfo64(zip, nullptr, nullptr, 0, entry.extraField.data(), uLong(entry.extraField.size()),
                               comment.data(), uLong(comment.size()));
       entry.comment = comment;
+      entry.extraField = WithoutZip64Field(entry.extraField);
     }
     if (entry.method != 0 && entry.method != Z_DEFLATED)
       return R::Fail("The zip entry " + Quoted(entry.name) + " is compressed with method " +
