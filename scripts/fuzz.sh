@@ -10,7 +10,8 @@ testdata=tests/data
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVISOGRAFT_BUILD_FUZZ=ON -DVISOGRAFT_BUILD_GUI=OFF -DVISOGRAFT_BUILD_TESTS=OFF -DVISOGRAFT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target bitmap_import_fuzzer png_reader_fuzzer save_state_fuzzer
+cmake --build "$build" --target bitmap_import_fuzzer png_reader_fuzzer save_state_fuzzer zip_state_fuzzer \
+  gzip_state_fuzzer retroarch_state_fuzzer
 
 # Seeds. New inputs found during the run go to corpus/, which is kept between runs.
 seeds="$build/fuzz-seeds"
@@ -31,6 +32,10 @@ printf '\x02\x00\x10\x00' >"$seeds/save-state/first-cut"
 printf '\x03\x00\x30\x00' >"$seeds/save-state/second-cut"
 printf '\x00\x80\xCE\x08\x04\x80\x3F\xFF\xF0' >"$seeds/save-state/first-bounds"
 
+# Container seeds (see fuzz/state_container_fuzzer.cpp), written by Python's own modules.
+python3 fuzz/make_container_seeds.py "$seeds"
+mkdir -p "$build/corpus/zip" "$build/corpus/gzip" "$build/corpus/retroarch"
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run() {
@@ -45,4 +50,9 @@ run() {
 run bitmap_import_fuzzer bitmap -max_len=70000
 run png_reader_fuzzer png -max_len=70000
 run save_state_fuzzer save-state -max_len=4096
+# The three container readers share half the time of one target each.
+seconds=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
+run zip_state_fuzzer zip -max_len=8192
+run gzip_state_fuzzer gzip -max_len=32768
+run retroarch_state_fuzzer retroarch -max_len=32768
 echo "fuzz: no crashes"

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Seeds for the container fuzzers: small valid states of each container, written by Python's
+zipfile, gzip and zlib, without the magic bytes the fuzzers put before every input.
+
+  make_container_seeds.py OUTDIR   writes OUTDIR/zip, OUTDIR/gzip and OUTDIR/retroarch
+"""
+import gzip
+import io
+import os
+import struct
+import sys
+import zipfile
+import zlib
+
+M64P_SIZE = 16788288 + 1024 + 4 + 4096
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def m64p():
+    state = bytearray(M64P_SIZE)
+    state[0:8] = b"M64+SAVE"
+    struct.pack_into(">I", state, 8, 0x00010900)
+    state[12:44] = b"0123456789ABCDEF0123456789ABCDEF"
+    for i in range(0, 0x400, 4):
+        struct.pack_into("<I", state, 0x1BC + 0x500000 + i, i * 2654435761 & 0xFFFFFFFF)
+    return bytes(state)
+
+
+def rzip(content, chunk):
+    out = bytearray(b"#RZIPv\x01#" + struct.pack("<IQ", chunk, len(content)))
+    for at in range(0, len(content), chunk):
+        piece = zlib.compress(content[at:at + chunk], 9)
+        out += struct.pack("<I", len(piece)) + piece
+    return bytes(out)
+
+
+def main():
+    out = sys.argv[1]
+    for sub in ("zip", "gzip", "retroarch"):
+        os.makedirs(os.path.join(out, sub), exist_ok=True)
+    pj = struct.pack("<II", 0x23D8A6C8, 0x800000) + bytes(range(256)) * 8
+    for name, method in (("deflated", zipfile.ZIP_DEFLATED), ("stored", zipfile.ZIP_STORED)):
+        data = io.BytesIO()
+        with zipfile.ZipFile(data, "w", method) as z:
+            z.writestr("GAME.pj", pj)
+            z.writestr("GAME.dat", struct.pack("<I", 0x750A6BEB) + bytes(88))
+        write(os.path.join(out, "zip", name), data.getvalue()[4:])
+    state = m64p()
+    # Small states first: the fuzzers read with a ceiling of 1 MiB. One whole state each as well.
+    head = state[:0x1BC + 0x800]
+    write(os.path.join(out, "gzip", "head"), gzip.compress(head, 9, mtime=0)[2:])
+    named = io.BytesIO()
+    with gzip.GzipFile("GAME.st0", "wb", 9, named, mtime=1700000000) as g:
+        g.write(head)
+    write(os.path.join(out, "gzip", "named"), named.getvalue()[2:])
+    write(os.path.join(out, "gzip", "state"), gzip.compress(state, 9, mtime=0)[2:])
+    small = b"RASTATE\x01MEM " + struct.pack("<I", len(head)) + head + bytes(-len(head) % 8) + b"END " + bytes(4)
+    write(os.path.join(out, "retroarch", "rzip-small"), b"\x00" + rzip(small, 512)[8:])
+    rastate = b"RASTATE\x01MEM " + struct.pack("<I", len(state)) + state + bytes(-len(state) % 8) + b"END " + bytes(4)
+    write(os.path.join(out, "retroarch", "rzip"), b"\x00" + rzip(rastate, 1 << 22)[8:])
+    write(os.path.join(out, "retroarch", "rastate"), b"\x01" + rastate[8:4096] )
+    write(os.path.join(out, "retroarch", "bare"), b"\x02" + state[8:4096])
+
+
+if __name__ == "__main__":
+    main()

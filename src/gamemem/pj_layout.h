@@ -1,0 +1,37 @@
+// The emulator's own layouts: the older one (first word 0x23D8A6C8) and the one of its current
+// development line (0x25EF3FAC), whose registers are 64 bits wide. Both keep the ROM header copy at
+// 8 and the memory image, as little-endian words, after the registers; DMEM and IMEM follow it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "common/result.h"
+
+namespace visograft {
+
+inline constexpr uint32_t kPjMagic = 0x23D8A6C8;
+inline constexpr uint32_t kPj4Magic = 0x25EF3FAC;
+inline constexpr size_t kPjMemoryOffset = 0x75C;
+inline constexpr size_t kPj4MemoryOffset = 0xA60;
+inline constexpr size_t kPjRomHeaderOffset = 8;
+inline constexpr size_t kPjNameWordOffset = 0x28;
+inline constexpr size_t kPjCountryWordOffset = 0x44;
+inline constexpr size_t kPjTrailerSize = 0x2000;  // DMEM and IMEM
+
+struct PjLayout {
+  bool wide = false;  // the 0x25EF3FAC layout
+  size_t memoryOffset = 0;
+  size_t memorySize = 0;  // as far as the bytes go: a short file reads as far as it holds
+};
+
+// Whether the first word is one of the two magic words.
+bool HasPjMagic(std::span<const uint8_t> bytes);
+uint32_t LoadPjMagic(std::span<const uint8_t> bytes);
+
+// Where the memory image lies. what names the bytes in messages ("The file", "The zip entry x").
+Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::string& what);
+
+}  // namespace visograft
