@@ -176,6 +176,13 @@ void CMainDlg::CreateControls() {
   cancelButton_->setAutoDefault(false);
   cancelButton_->setFocusPolicy(Qt::NoFocus);
   cancelButton_->hide();
+  // A bar that painted each of 1280 counts would cost the window more than the thumbnails do.
+  progressPause_ = new QTimer(this);
+  progressPause_->setSingleShot(true);
+  progressPause_->setInterval(40);
+  connect(progressPause_, &QTimer::timeout, this, [this] {
+    if (progressBar_->value() != texturesFound_) ShowTexturesFound();
+  });
 
   setTabOrder(m_textureList, emulatorButton_);
   setTabOrder(emulatorButton_, consoleButton_);
@@ -315,13 +322,20 @@ void CMainDlg::OnRecordMade(int index) {
   QMetaObject::invokeMethod(this, [this, index, width, height] {
     if (index >= 0 && size_t(index) < loadedThumbnails_.size())
       loadedThumbnails_[size_t(index)] = CacheThumbnail(session_.cache.CacheBitmapPath(index), width, height);
-    progressBar_->setValue(index + 1);
+    texturesFound_ = index + 1;
+    if (!progressPause_->isActive()) ShowTexturesFound();
   }, Qt::QueuedConnection);
+}
+
+void CMainDlg::ShowTexturesFound() {
+  progressBar_->setValue(texturesFound_);
+  progressPause_->start();
 }
 
 void CMainDlg::OnJobFinished() {
   session_.recordMade = nullptr;
   loadedThumbnails_.clear();
+  progressPause_->stop();
   // A load that reached its scan holds new records, none of them written; a write that
   // succeeded sent every replaced face as it is now.
   if (jobKind_ == JobKind::Load && listRebuiltByJob_) unwritten_.Forget();
@@ -345,6 +359,7 @@ void CMainDlg::ShowJobControls(bool running) {
     else progressBar_->setRange(0, 0);
     progressBar_->setFormat("%v");
     progressBar_->setValue(0);
+    texturesFound_ = 0;
   }
   const QRect label = DluRect(7, 194, 232, 10);
   statusLabel_->resize(running ? progressBar_->x() - label.x() : std::min(label.width(), emulatorButton_->x() - label.x()),
@@ -474,7 +489,11 @@ void CMainDlg::RebuildTextureList() {
     m_textureList->SetItemPosition(i, ThumbnailList::ItemPosition(i));
   }
   loadedThumbnails_.clear();
-  if (JobRunning()) listRebuiltByJob_ = true;
+  if (JobRunning()) {
+    // The scan has ended: the bar shows its last count, whatever its pause.
+    listRebuiltByJob_ = true;
+    if (progressBar_->value() != texturesFound_) ShowTexturesFound();
+  }
   m_textureList->SetRedraw(true);
 }
 

@@ -22,6 +22,7 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace visograft {
 
@@ -127,6 +128,7 @@ class CMainDlg : public QDialog {
   void ShowJobControls(bool running);
   // Called on the worker as each record of a load is complete.
   void OnRecordMade(int index);
+  void ShowTexturesFound();
   // Asks before replaced faces that were not written are thrown away; true to go on.
   bool MayDiscardUnwritten();
 
@@ -149,6 +151,8 @@ class CMainDlg : public QDialog {
   QAction* actions_[6] = {};
   QProgressBar* progressBar_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+  QTimer* progressPause_ = nullptr;  // the bar shows a new count at most this often
+  int texturesFound_ = 0;
 
   WindowJob* job_ = nullptr;
   JobKind jobKind_ = JobKind::Load;

@@ -11,9 +11,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 
 #include "app/session.h"
 #include "common/text_format.h"
@@ -639,10 +639,12 @@ void MainWindowTest::loadRunsOffTheWindowsThreadWithProgress() {
   QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(1));
   QVERIFY(rig.dialogs.fileDialogsOnWindowThread[0]);
   QVERIFY(busyAtDialog);
-  // The bar counted every texture as it was found.
-  std::vector<int> expected(13);
-  std::iota(expected.begin(), expected.end(), 1);
-  QCOMPARE(values, expected);
+  // The bar counted the textures as they were found, from the first to the last.
+  QVERIFY(!values.empty());
+  QCOMPARE(values.front(), 1);
+  QCOMPARE(values.back(), 13);
+  QVERIFY(std::is_sorted(values.begin(), values.end()));
+  QVERIFY(std::adjacent_find(values.begin(), values.end()) == values.end());
   QCOMPARE(rig.Status(), QString("13 Textures Found."));
   QCOMPARE(rig.List()->ItemCount(), 13);
   for (int i = 0; i < 13; ++i) QCOMPARE(rig.window->Images()->Image(i), ThumbnailOf(rig.CachePath(i)));
