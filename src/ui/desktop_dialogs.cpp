@@ -1,9 +1,15 @@
 #include "ui/desktop_dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
+#include <algorithm>
 
 namespace visograft {
 
@@ -43,13 +49,40 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogOptions& options, QW
   return dialog;
 }
 
-std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* owner) {
+int CaptionWidth(const QString& caption) {
+  QFont font = QApplication::font("QMessageBox");
+  font.setBold(true);
+  const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return QFontMetrics(font).horizontalAdvance(caption) + 3 * std::max(titleBar, 20);
+}
+
+namespace {
+
+std::unique_ptr<QMessageBox> MakeBox(const Message& message, QWidget* owner, QMessageBox::StandardButtons buttons) {
   auto box = std::make_unique<QMessageBox>(owner);
   box->setIcon(QMessageBox::NoIcon);
   box->setWindowTitle(MessageCaption(message));
   box->setTextFormat(Qt::PlainText);
   box->setText(MessageText(message));
-  box->setStandardButtons(QMessageBox::Ok);
+  box->setStandardButtons(buttons);
+  // The box sizes itself to its layout's minimum width when shown, and the window manager cuts
+  // a caption wider than that: a strut across the layout's rows keeps room for it.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    grid->addItem(new QSpacerItem(CaptionWidth(box->windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  return box;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* owner) {
+  return MakeBox(message, owner, QMessageBox::Ok);
+}
+
+std::unique_ptr<QMessageBox> MakeQuestionBox(const Message& question, QWidget* owner) {
+  auto box = MakeBox(question, owner, QMessageBox::Yes | QMessageBox::No);
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
   return box;
 }
 
@@ -66,6 +99,10 @@ std::optional<std::string> DesktopDialogs::ChooseFile(const FileDialogOptions& o
 
 void DesktopDialogs::ShowMessage(const Message& message, QWidget* owner) {
   MakeMessageBox(message, owner)->exec();
+}
+
+bool DesktopDialogs::AskYesNo(const Message& question, QWidget* owner) {
+  return MakeQuestionBox(question, owner)->exec() == QMessageBox::Yes;
 }
 
 void DesktopDialogs::RunModal(QDialog& dialog) { dialog.exec(); }

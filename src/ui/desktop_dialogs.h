@@ -22,14 +22,21 @@ QString MessageText(const Message& message);
 // The message's own caption, or the application's name when it has none.
 QString MessageCaption(const Message& message);
 
-// Built but not shown, so that their settings can be checked.
+// How wide a box must be for its caption to show whole in its title bar: the text in a bold
+// dialog font, with room for the window manager's icon and close button.
+int CaptionWidth(const QString& caption);
+
+// Built but not shown, so that their settings can be checked. A box is at least as wide as its
+// caption needs.
 std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogOptions& options, QWidget* owner);
 std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message, QWidget* owner);
+std::unique_ptr<QMessageBox> MakeQuestionBox(const Message& question, QWidget* owner);
 
 class DesktopDialogs : public DialogAnswerer {
  public:
   std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget* owner) override;
   void ShowMessage(const Message& message, QWidget* owner) override;
+  bool AskYesNo(const Message& question, QWidget* owner) override;
   void RunModal(QDialog& dialog) override;
   void TrackPopupMenu(QMenu& menu, const QPoint& screenPosition) override;
 

@@ -21,6 +21,9 @@ class DialogAnswerer {
   virtual std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget* owner) = 0;
   // Returns once the box is dismissed. owner is null for a box of its own.
   virtual void ShowMessage(const Message& message, QWidget* owner) = 0;
+  // A question with the buttons Yes and No; true for Yes. No is what Enter or closing the box
+  // gives.
+  virtual bool AskYesNo(const Message& question, QWidget* owner) = 0;
   // Runs a dialog modally and returns when it has closed.
   virtual void RunModal(QDialog& dialog) = 0;
   // Shows the menu at a screen position and runs the command the user picks, if any.

@@ -15,8 +15,15 @@ void ImageList::SetImageCount(int count) {
   images_.resize(size_t(count), BlankCell());
 }
 
-bool ImageList::Replace(int index, const QImage& picture) {
+bool ImageList::Replace(int index, const QImage& picture) { return PutCell(index, MakeCell(picture)); }
+
+bool ImageList::PutCell(int index, QImage cell) {
   if (index < 0 || index >= ImageCount()) return false;
+  images_[size_t(index)] = std::move(cell);
+  return true;
+}
+
+QImage ImageList::MakeCell(const QImage& picture) {
   QImage cell = BlankCell();
   if (!picture.isNull()) {
     QImage fitted = picture;
@@ -25,8 +32,7 @@ bool ImageList::Replace(int index, const QImage& picture) {
     QPainter painter(&cell);
     painter.drawImage((kCellSize - fitted.width()) / 2, (kCellSize - fitted.height()) / 2, fitted);
   }
-  images_[size_t(index)] = cell;
-  return true;
+  return cell;
 }
 
 const QImage& ImageList::Image(int index) const {

@@ -18,6 +18,10 @@ class ImageList {
   // proportions and dropping rows and columns rather than blending them; a smaller one stands
   // centred on black. False for an index outside the list.
   bool Replace(int index, const QImage& picture);
+  // Puts a cell made by MakeCell; false for an index outside the list.
+  bool PutCell(int index, QImage cell);
+  // The cell Replace would make of this picture.
+  static QImage MakeCell(const QImage& picture);
   // A blank image for an index outside the list.
   const QImage& Image(int index) const;
 

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
@@ -28,6 +30,7 @@
 #include "ui/image_list.h"
 #include "ui/qt_front_end.h"
 #include "ui/thumbnail_list.h"
+#include "ui/window_job.h"
 
 // The resources live in a static library; they must be registered by hand.
 static void InitUiResources() { Q_INIT_RESOURCE(visograft); }
@@ -38,6 +41,18 @@ namespace {
 
 constexpr int kFirstCommand = ID_LOAD_GAME_TEXTURES;
 constexpr const char* kChooseSourceText = "Choose Console or Emulator and load game.";
+
+// The thumbnail of cache bitmap `path`, drawn at the record's size, rows and columns dropped
+// rather than blended. A cache bitmap that is missing or unreadable gives a blank cell.
+QImage CacheThumbnail(const std::string& path, int width, int height) {
+  CDib dib;
+  auto file = DiskDibFile::OpenForReading(path);
+  if (!file.ok() || dib.Read(file.value()) == 0) return ImageList::BlankCell();
+  QImage picture = DibToImage(dib);
+  if (!picture.isNull() && width > 0 && height > 0 && picture.size() != QSize(width, height))
+    picture = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  return ImageList::MakeCell(picture);
+}
 
 }  // namespace
 
@@ -54,6 +69,8 @@ CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
   setFont(font);
   m_hIcon = QIcon(QPixmap(":/visograft/face_icon.bmp"));
   frontEnd_ = std::make_unique<QtFrontEnd>(*this, dialogs_);
+  job_ = new WindowJob(this);
+  connect(job_, &WindowJob::Finished, this, &CMainDlg::OnJobFinished);
 
   CreateMenus();
   CreateControls();
@@ -65,6 +82,9 @@ CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
 }
 
 CMainDlg::~CMainDlg() {
+  // The job works on the session and reports through this window.
+  WaitForJob();
+  session_.recordMade = nullptr;
   // The console reports through this window's front end; it must not outlive it.
   session_.console = nullptr;
   session_.ownedConsole.reset();
@@ -86,6 +106,9 @@ void CMainDlg::CreateMenus() {
   file->addAction(make(ID_WRITE_NEW_TEXTURES, "&Write New Textures", "ID_WRITE_NEW_TEXTURES"));
   file->addSeparator();
   file->addAction(make(ID_QUIT, "&Quit", "ID_QUIT"));
+  Action(ID_LOAD_GAME_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  Action(ID_WRITE_NEW_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Action(ID_QUIT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu* help = menuBar_->addMenu("&Help");
   help->addAction(make(ID_ABOUT, "&About", "ID_ABOUT"));
   // The right-click menu's commands; the menu itself is made each time it opens.
@@ -141,6 +164,26 @@ void CMainDlg::CreateControls() {
   sourceGroup_->addButton(emulatorButton_, int(SourceMode::Emulator));
   sourceGroup_->addButton(consoleButton_, int(SourceMode::Console));
 
+  // Shown while a job runs, in the part of the status line its texts leave free.
+  progressBar_ = new QProgressBar(client_);
+  progressBar_->setObjectName("IDC_PROGRESS");
+  progressBar_->setGeometry(DluRect(150, 194, 50, 10));
+  progressBar_->setTextVisible(true);
+  progressBar_->hide();
+  cancelButton_ = new QPushButton("Cancel", client_);
+  cancelButton_->setObjectName("IDCANCEL");
+  cancelButton_->setGeometry(DluRect(202, 192, 37, 13));
+  cancelButton_->setAutoDefault(false);
+  cancelButton_->setFocusPolicy(Qt::NoFocus);
+  cancelButton_->hide();
+  // A bar that painted each of 1280 counts would cost the window more than the thumbnails do.
+  progressPause_ = new QTimer(this);
+  progressPause_->setSingleShot(true);
+  progressPause_->setInterval(40);
+  connect(progressPause_, &QTimer::timeout, this, [this] {
+    if (progressBar_->value() != texturesFound_) ShowTexturesFound();
+  });
+
   setTabOrder(m_textureList, emulatorButton_);
   setTabOrder(emulatorButton_, consoleButton_);
 }
@@ -170,6 +213,9 @@ void CMainDlg::WireCommands() {
   connect(m_textureList, &ThumbnailList::KeyDown, this, &CMainDlg::OnListSelectionChange);
   connect(m_textureList, &ThumbnailList::ItemChanged, this, &CMainDlg::OnListSelectionChange);
 
+  // Cancel asks the job to stop at its next safe point.
+  connect(cancelButton_, &QPushButton::clicked, job_, &WindowJob::RequestCancel);
+
   // Not a command: a click on a radio button is taken at once, so that no later push of the
   // members can put back the choice the user has just changed.
   connect(sourceGroup_, &QButtonGroup::idClicked, this, [this](int id) { m_sourceMode = id; });
@@ -192,7 +238,10 @@ bool CMainDlg::OnInitDialog() {
   // No system menu entry: the window manager's menu is not the program's to extend.
   setWindowIcon(m_hIcon);
   {
+    // The window is not shown yet, so the box cannot stand over it: it stands where the window
+    // will, in the middle of the screen.
     CAboutDlg about(this);
+    CentreOnScreen(about);
     dialogs_.RunModal(about);
   }
   SetUpImageList();
@@ -203,6 +252,13 @@ bool CMainDlg::OnInitDialog() {
   PrepareSettingsFile(session_.ExeFolder);
   m_textureList->setFocus(Qt::OtherFocusReason);
   return true;
+}
+
+void CMainDlg::CentreOnScreen(QWidget& dialog) const {
+  const QScreen* where = screen();
+  if (!where) return;
+  const QRect available = where->availableGeometry();
+  dialog.move(available.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
 }
 
 void CMainDlg::SetUpImageList() {
@@ -227,23 +283,112 @@ void CMainDlg::UpdateData(bool saveAndValidate) {
   }
 }
 
-void CMainDlg::LoadGameTextures() { visograft::LoadGameTextures(session_, *frontEnd_); }
+void CMainDlg::LoadGameTextures() {
+  if (JobRunning() || !MayDiscardUnwritten()) return;
+  loadedThumbnails_.assign(size_t(kTextureTableSize), QImage());
+  session_.recordMade = [this](int index) { OnRecordMade(index); };
+  StartJob(JobKind::Load, [this] { return visograft::LoadGameTextures(session_, *frontEnd_); });
+}
 
-void CMainDlg::WriteNewTextures() { visograft::WriteNewTextures(session_, *frontEnd_); }
+void CMainDlg::WriteNewTextures() {
+  if (JobRunning()) return;
+  StartJob(JobKind::Write, [this] { return visograft::WriteNewTextures(session_, *frontEnd_); });
+}
 
-void CMainDlg::ReplaceWithBitmap() { visograft::ReplaceWithBitmap(session_, *frontEnd_); }
+void CMainDlg::ReplaceWithBitmap() {
+  if (JobRunning()) return;
+  visograft::ReplaceWithBitmap(session_, *frontEnd_);
+}
 
-void CMainDlg::OnSaveAsBitmap() { SaveAsBitmap(session_, *frontEnd_); }
+void CMainDlg::OnSaveAsBitmap() {
+  if (JobRunning()) return;
+  SaveAsBitmap(session_, *frontEnd_);
+}
+
+void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome()> command) {
+  jobKind_ = kind;
+  jobOutcome_ = CommandOutcome::Done;
+  listRebuiltByJob_ = false;
+  // The command's own dialogs and messages come back to this thread through the front end.
+  job_->Start([this, command = std::move(command)] { jobOutcome_ = command(); });
+  ShowJobControls(true);
+}
+
+void CMainDlg::OnRecordMade(int index) {
+  // On the worker: record `index` and its cache bitmap are complete and stay as they are for
+  // the rest of the load. The thumbnail is made on the window's thread while the scan goes on.
+  const TextureRecord& record = session_.TextureTable[size_t(index)];
+  const int width = record.width, height = record.height;
+  QMetaObject::invokeMethod(this, [this, index, width, height] {
+    if (index >= 0 && size_t(index) < loadedThumbnails_.size())
+      loadedThumbnails_[size_t(index)] = CacheThumbnail(session_.cache.CacheBitmapPath(index), width, height);
+    texturesFound_ = index + 1;
+    if (!progressPause_->isActive()) ShowTexturesFound();
+  }, Qt::QueuedConnection);
+}
+
+void CMainDlg::ShowTexturesFound() {
+  progressBar_->setValue(texturesFound_);
+  progressPause_->start();
+}
+
+void CMainDlg::OnJobFinished() {
+  session_.recordMade = nullptr;
+  loadedThumbnails_.clear();
+  progressPause_->stop();
+  // A load that reached its scan holds new records, none of them written; a write that
+  // succeeded sent every replaced face as it is now.
+  if (jobKind_ == JobKind::Load && listRebuiltByJob_) unwritten_.Forget();
+  if (jobKind_ == JobKind::Write && jobOutcome_ == CommandOutcome::Done) unwritten_.RememberWritten(session_);
+  ShowJobControls(false);
+  if (endAfterJob_) {
+    const int result = *endAfterJob_;
+    endAfterJob_.reset();
+    done(result);
+  }
+}
+
+void CMainDlg::ShowJobControls(bool running) {
+  for (CommandId id : {ID_LOAD_GAME_TEXTURES, ID_WRITE_NEW_TEXTURES, ID_SAVE_AS_BITMAP, ID_REPLACE_WITH_BITMAP})
+    Action(id)->setEnabled(!running);
+  loadSaveStateButton_->setEnabled(!running);
+  writeFileButton_->setEnabled(!running);
+  if (running) {
+    // A load counts the textures found; a write has no count to give.
+    if (jobKind_ == JobKind::Load) progressBar_->setRange(0, kTextureTableSize);
+    else progressBar_->setRange(0, 0);
+    progressBar_->setFormat("%v");
+    progressBar_->setValue(0);
+    texturesFound_ = 0;
+  }
+  const QRect label = DluRect(7, 194, 232, 10);
+  statusLabel_->resize(running ? progressBar_->x() - label.x() : std::min(label.width(), emulatorButton_->x() - label.x()),
+                       statusLabel_->height());
+  progressBar_->setVisible(running);
+  cancelButton_->setVisible(running);
+}
+
+bool CMainDlg::JobRunning() const { return job_->Running(); }
+
+bool CMainDlg::CancelRequested() const { return job_->CancelFlag().load(); }
+
+void CMainDlg::WaitForJob() { job_->WaitUntilFinished(); }
+
+int CMainDlg::UnwrittenFaceCount() const { return JobRunning() ? 0 : unwritten_.Count(session_); }
+
+bool CMainDlg::MayDiscardUnwritten() {
+  const int count = unwritten_.Count(session_);
+  if (count == 0) return true;
+  return dialogs_.AskYesNo({Format("Discard the %d replaced faces that were not written?", count), std::nullopt, true},
+                           this);
+}
 
 void CMainDlg::OnAbout() {
   CAboutDlg about(this);
   dialogs_.RunModal(about);
 }
 
-void CMainDlg::OnQuit() {
-  RemoveCacheFiles(session_);
-  OnOK();
-}
+void CMainDlg::OnQuit() { OnOK(); }
 
 void CMainDlg::OnOK() {
   UpdateData(true);
@@ -251,18 +396,35 @@ void CMainDlg::OnOK() {
 }
 
 void CMainDlg::done(int result) {
+  if (JobRunning()) {
+    if (endAfterJob_) return;  // already asked: the window ends when the job does
+    if (dialogs_.AskYesNo({kCancelJobQuestion, std::nullopt, true}, this)) {
+      job_->RequestCancel();
+      endAfterJob_ = result;
+    }
+    return;
+  }
+  if (!MayDiscardUnwritten()) return;
   RemoveCacheFiles(session_);
   QDialog::done(result);
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
-  event->accept();
-  RemoveCacheFiles(session_);
   OnOK();
+  // Declined, or waiting for the job: the window stays.
+  event->setAccepted(!isVisible());
 }
 
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  const int key = event->key();
+  const bool ending = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+  // A key held down since before the window had the focus (Enter on the About box) repeats
+  // into it: only a fresh press ends the window.
+  if (ending && event->isAutoRepeat()) {
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     OnOK();
     return;
   }
@@ -276,7 +438,7 @@ void CMainDlg::OnListDoubleClick() { ReplaceWithBitmap(); }
 void CMainDlg::OnListSelectionChange() { ShowTextureInfo(); }
 
 void CMainDlg::OnListRightClick() {
-  if (session_.TextureCount == 0) return;
+  if (JobRunning() || session_.TextureCount == 0) return;
   if (m_textureList->SelectionMark() < 0) return;
   const QPoint at = QCursor::pos();
   QMenu popup(this);
@@ -288,6 +450,8 @@ void CMainDlg::OnListRightClick() {
 }
 
 void CMainDlg::ShowTextureInfo() {
+  // During a job the table is the worker's, and the status line shows the job's progress.
+  if (JobRunning()) return;
   int index = m_textureList->SelectionMark();
   const int count = std::clamp(session_.TextureCount, 0, kTextureTableSize);
   if (index < 0) {
@@ -313,22 +477,22 @@ void CMainDlg::RebuildTextureList() {
   if (m_textureList->ItemCount() > 0) m_textureList->DeleteAllItems();
   const int count = std::clamp(session_.TextureCount, 0, kTextureTableSize);
   m_imageList->SetImageCount(count);
-  CDib dib;  // one object serves every item
   for (int i = 0; i < count; ++i) {
-    // A cache bitmap that is missing or unreadable leaves its image blank; the list is still
-    // built whole, so item i stays texture i.
-    auto file = DiskDibFile::OpenForReading(session_.cache.CacheBitmapPath(i));
-    if (file.ok() && dib.Read(file.value()) != 0) {
-      QImage picture = DibToImage(dib);
-      const TextureRecord& record = session_.TextureTable[size_t(i)];
-      // Drawn at the record's size, rows and columns dropped rather than blended.
-      if (!picture.isNull() && record.width > 0 && record.height > 0 &&
-          picture.size() != QSize(record.width, record.height))
-        picture = picture.scaled(record.width, record.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-      m_imageList->Replace(i, picture);
-    }
+    // A running load has made most thumbnails already, from the same files; a cache bitmap that
+    // is missing or unreadable leaves its image blank, and the list is still built whole, so
+    // item i stays texture i.
+    const bool made = size_t(i) < loadedThumbnails_.size() && !loadedThumbnails_[size_t(i)].isNull();
+    const TextureRecord& record = session_.TextureTable[size_t(i)];
+    m_imageList->PutCell(i, made ? std::move(loadedThumbnails_[size_t(i)])
+                                 : CacheThumbnail(session_.cache.CacheBitmapPath(i), record.width, record.height));
     m_textureList->InsertItem(i, i);
     m_textureList->SetItemPosition(i, ThumbnailList::ItemPosition(i));
+  }
+  loadedThumbnails_.clear();
+  if (JobRunning()) {
+    // The scan has ended: the bar shows its last count, whatever its pause.
+    listRebuiltByJob_ = true;
+    if (progressBar_->value() != texturesFound_) ShowTexturesFound();
   }
   m_textureList->SetRedraw(true);
 }

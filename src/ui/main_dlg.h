@@ -5,16 +5,24 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/command_outcome.h"
+#include "ui/unwritten_faces.h"
 
 class QAction;
 class QButtonGroup;
 class QLabel;
 class QMenuBar;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace visograft {
 
@@ -24,6 +32,7 @@ class FrontEnd;
 class ImageList;
 class QtFrontEnd;
 class ThumbnailList;
+class WindowJob;
 
 // Command identifiers of the menus.
 enum CommandId : int {
@@ -36,6 +45,8 @@ enum CommandId : int {
 };
 
 inline constexpr const char* kMainCaption = "Combined Visograft V1.0";
+inline constexpr const char* kCancelJobQuestion =
+    "Textures are still being loaded or written. Cancel that and close the window?";
 
 class CMainDlg : public QDialog {
   Q_OBJECT
@@ -52,7 +63,8 @@ class CMainDlg : public QDialog {
   // true: the controls into the members; false: the members into the controls.
   void UpdateData(bool saveAndValidate);
 
-  // The commands.
+  // The commands. A load and a write run as the window's job, on a worker thread: they return
+  // at once, and nothing starts a second job while one runs.
   void LoadGameTextures();
   void WriteNewTextures();
   void ReplaceWithBitmap();
@@ -78,13 +90,25 @@ class CMainDlg : public QDialog {
   QRadioButton* ConsoleButton() const { return consoleButton_; }
   QMenuBar* MenuBar() const { return menuBar_; }
   QAction* Action(CommandId id) const;
+  QProgressBar* ProgressBar() const { return progressBar_; }
+  QPushButton* CancelButton() const { return cancelButton_; }
+
+  bool JobRunning() const;
+  // Whether Cancel was pressed (or closing chose to cancel) since the job started.
+  bool CancelRequested() const;
+  // Returns once the running job, if any, has ended and the window has taken its results.
+  void WaitForJob();
+  // Replaced faces that were not written since the last load or successful write.
+  int UnwrittenFaceCount() const;
 
   // The members bound to the controls.
   QString m_statusText;
   int m_sourceMode = 0;  // SourceMode: 0 Emulator, 1 Console
 
   // Every ending of the window (Quit, closing, Enter, Escape) comes through here, so the
-  // cache bitmaps of the current load never outlive the window.
+  // cache bitmaps of the current load never outlive the window. During a job it asks whether
+  // to cancel it and ends once the job has; with replaced faces not written, it asks first
+  // whether to discard them.
   void done(int result) override;
 
  protected:
@@ -96,6 +120,17 @@ class CMainDlg : public QDialog {
   void CreateMenus();
   void WireCommands();
   void SetUpImageList();
+  void CentreOnScreen(QWidget& dialog) const;
+
+  enum class JobKind { Load, Write };
+  void StartJob(JobKind kind, std::function<CommandOutcome()> command);
+  void OnJobFinished();
+  void ShowJobControls(bool running);
+  // Called on the worker as each record of a load is complete.
+  void OnRecordMade(int index);
+  void ShowTexturesFound();
+  // Asks before replaced faces that were not written are thrown away; true to go on.
+  bool MayDiscardUnwritten();
 
   Session& session_;
   DialogAnswerer& dialogs_;
@@ -114,6 +149,20 @@ class CMainDlg : public QDialog {
   QRadioButton* consoleButton_ = nullptr;
   QButtonGroup* sourceGroup_ = nullptr;
   QAction* actions_[6] = {};
+  QProgressBar* progressBar_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QTimer* progressPause_ = nullptr;  // the bar shows a new count at most this often
+  int texturesFound_ = 0;
+
+  WindowJob* job_ = nullptr;
+  JobKind jobKind_ = JobKind::Load;
+  CommandOutcome jobOutcome_ = CommandOutcome::Done;  // written by the worker, read once it has ended
+  bool listRebuiltByJob_ = false;
+  std::optional<int> endAfterJob_;  // the window's result, once the user chose to cancel and close
+  // Thumbnails of a running load, made from each cache bitmap as soon as it is written, so that
+  // the load's rebuild of the list reads no file again. A null image: not made yet.
+  std::vector<QImage> loadedThumbnails_;
+  UnwrittenFaces unwritten_;
 };
 
 }  // namespace visograft

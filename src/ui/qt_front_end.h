@@ -1,5 +1,7 @@
 // The window's side of the commands: dialogs and messages through the window's dialog
 // answerer, the status line, the list and the radio buttons through the window itself.
+// A command may run on a worker thread: every call is then carried out on the window's thread,
+// and the worker waits for its answer.
 #pragma once
 
 #include "app/front_end.h"

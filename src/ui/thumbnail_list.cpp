@@ -12,7 +12,25 @@ namespace visograft {
 
 namespace {
 constexpr int kCell = ImageList::kCellSize;
+
+bool IsModifierKey(int key) {
+  switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock: return true;
+    default: return false;
+  }
 }
+}  // namespace
 
 ThumbnailList::ThumbnailList(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -49,20 +67,26 @@ void ThumbnailList::InsertItem(int image, int data) {
   item.image = image;
   item.data = data;
   items_.push_back(item);
-  UpdateScrollRange();
-  viewport()->update();
+  ItemsChanged();
 }
 
 void ThumbnailList::SetItemPosition(int index, QPoint position) {
   if (!ValidIndex(index)) return;
   items_[size_t(index)].position = position;
-  UpdateScrollRange();
-  viewport()->update();
+  ItemsChanged();
 }
 
 void ThumbnailList::SetRedraw(bool on) {
+  redraw_ = on;
   viewport()->setUpdatesEnabled(on);
-  if (on) viewport()->update();
+  if (on) ItemsChanged();
+}
+
+void ThumbnailList::ItemsChanged() {
+  // The scroll range looks at every item: while a rebuild has drawing off, it waits for the end.
+  if (!redraw_) return;
+  UpdateScrollRange();
+  viewport()->update();
 }
 
 QPoint ThumbnailList::ItemPositionOf(int index) const {
@@ -201,7 +225,9 @@ void ThumbnailList::mouseDoubleClickEvent(QMouseEvent* event) {
 
 int ThumbnailList::Neighbour(int from, int key) const {
   if (ItemCount() == 0) return -1;
-  if (from < 0) return 0;
+  // No item has had the focus since the items were made: End goes to the last item; Home and
+  // the arrows, having nothing to step from, to the first.
+  if (from < 0) return key == Qt::Key_End ? ItemCount() - 1 : 0;
   int to = from;
   switch (key) {
     case Qt::Key_Left: to = from - 1; break;
@@ -224,7 +250,9 @@ void ThumbnailList::keyPressEvent(QKeyEvent* event) {
       return;
     default: break;
   }
-  emit KeyDown();
+  // A modifier alone is no key of the list: Alt on its way to a menu must leave the status line
+  // as it is.
+  if (!IsModifierKey(event->key())) emit KeyDown();
   switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:

@@ -75,6 +75,7 @@ class ThumbnailList : public QAbstractScrollArea {
   QRect ItemRect(int index) const;  // in item coordinates
   void SelectOnly(int index);
   void UpdateScrollRange();
+  void ItemsChanged();
   void EnsureVisible(int index);
   int Neighbour(int from, int key) const;
 
@@ -85,6 +86,7 @@ class ThumbnailList : public QAbstractScrollArea {
   bool leftPressed_ = false;
   bool rightPressed_ = false;
   bool swallowRelease_ = false;
+  bool redraw_ = true;
 };
 
 }  // namespace visograft

@@ -1,6 +1,7 @@
 // The real dialogs are built from the program's options and texts as the desktop shows them.
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 #include "ui/desktop_dialogs.h"
@@ -14,6 +15,9 @@ class DesktopDialogsTest : public QObject {
   void filtersBecomeQtNameFilters();
   void fileDialogTakesExtensionNameAndFilter();
   void messageBoxShowsCaptionTextAndOkOnly();
+  void questionBoxAsksYesOrNoWithNoAsDefault();
+  void boxesAreWideEnoughForTheirCaption_data();
+  void boxesAreWideEnoughForTheirCaption();
 };
 
 void DesktopDialogsTest::filtersBecomeQtNameFilters() {
@@ -61,6 +65,36 @@ void DesktopDialogsTest::messageBoxShowsCaptionTextAndOkOnly() {
   QCOMPARE(box->textFormat(), Qt::PlainText);
   auto plain = MakeMessageBox({"<b>0</b>", std::nullopt, false}, nullptr);
   QCOMPARE(plain->windowTitle(), QString("Visograft"));
+}
+
+void DesktopDialogsTest::questionBoxAsksYesOrNoWithNoAsDefault() {
+  auto box = MakeQuestionBox({"Discard the 2 replaced faces that were not written?", std::nullopt, true}, nullptr);
+  QCOMPARE(box->windowTitle(), QString("Visograft"));
+  QCOMPARE(box->text(), QString("Discard the 2 replaced faces that were not written?"));
+  QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+  QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+  QVERIFY(box->escapeButton() == box->button(QMessageBox::No));
+}
+
+void DesktopDialogsTest::boxesAreWideEnoughForTheirCaption_data() {
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<bool>("question");
+  QTest::newRow("message") << "Need new filename" << false;
+  QTest::newRow("long caption") << "It Doesn't Exist, and neither does the folder it was in" << false;
+  QTest::newRow("question") << "Visograft" << true;
+}
+
+void DesktopDialogsTest::boxesAreWideEnoughForTheirCaption() {
+  QFETCH(QString, caption);
+  QFETCH(bool, question);
+  // A short text: without help the box would be as narrow as its text and button.
+  const Message message{"250", caption.toStdString(), true};
+  auto box = question ? MakeQuestionBox(message, nullptr) : MakeMessageBox(message, nullptr);
+  box->show();
+  QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+  QVERIFY2(box->width() >= CaptionWidth(caption), qPrintable(QString("%1 < %2").arg(box->width()).arg(CaptionWidth(caption))));
+  QVERIFY(CaptionWidth(caption) > QFontMetrics(box->font()).horizontalAdvance(caption));
+  box->close();
 }
 
 QTEST_MAIN(DesktopDialogsTest)

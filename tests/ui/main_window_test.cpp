@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -48,64 +51,6 @@ QImage ThumbnailOf(const std::string& cachePath) {
   return one.Image(0);
 }
 
-// One run of the program: a session, scripted dialogs and the window, in a folder of its own
-// that also holds the executable's folder and the cache.
-struct Rig {
-  QTemporaryDir dir;
-  Session session;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<CMainDlg> window;
-
-  Rig() {
-    std::filesystem::create_directories(Path("exe"));
-    qputenv("VISOGRAFT_CACHE_DIR", QByteArray::fromStdString(Path("cache")));
-    session.cache = TextureCache(TextureCache::DefaultFolder());
-    session.ExeFolder = Path("exe");
-    window = std::make_unique<CMainDlg>(session, dialogs);
-  }
-  std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-  std::string CachePath(int i) const { return session.cache.CacheBitmapPath(i); }
-
-  void Start() {
-    window->OnInitDialog();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-  }
-  std::string Sample(int textures, const std::string& name = "sample.pj", uint64_t seed = 1) {
-    SampleOptions options;
-    options.textures = textures;
-    options.seed = seed;
-    auto bytes = MakeSampleSaveState(options);
-    if (!bytes.ok()) qFatal("%s", bytes.message().c_str());
-    PutFile(Path(name), bytes.value());
-    return Path(name);
-  }
-  void Load(const std::string& path) {
-    dialogs.fileAnswers.push_back(path);
-    window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
-  }
-
-  ThumbnailList* List() const { return window->TextureList(); }
-  QString Status() const { return window->StatusLabel()->text(); }
-  QString InfoOf(int i) const {
-    const TextureRecord& r = session.TextureTable[size_t(i)];
-    return QString::fromStdString(Format("%d x %d - %d Colors", r.width, r.height, r.paletteCount));
-  }
-  QPoint Centre(int item) const { return List()->ItemViewportRect(item).center(); }
-  void Click(int item, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(List()->viewport(), button, {}, Centre(item));
-  }
-  // A point of the list that no item covers.
-  void ClickEmpty(Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(List()->viewport(), button, {}, QPoint(5, List()->viewport()->height() - 5));
-  }
-};
-
-// The face-replacement commands of this build may still be placeholders.
-bool ReplacementMissing(const ScriptedDialogs& dialogs) {
-  return dialogs.Showed("not available yet");
-}
-
 // A 16-bit bitmap of the given size: left half pure red, right half pure blue.
 std::vector<uint8_t> TwoColourBitmap(int width, int height) {
   const uint32_t rowBytes = uint32_t((2 * width + 3) / 4 * 4);
@@ -130,6 +75,89 @@ std::vector<uint8_t> TwoColourBitmap(int width, int height) {
       bytes[at + 1] = uint8_t(colour >> 8);
     }
   return bytes;
+}
+
+// One run of the program: a session, scripted dialogs and the window, in a folder of its own
+// that also holds the executable's folder and the cache.
+struct Rig {
+  QTemporaryDir dir;
+  Session session;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<CMainDlg> window;
+
+  Rig() {
+    std::filesystem::create_directories(Path("exe"));
+    qputenv("VISOGRAFT_CACHE_DIR", QByteArray::fromStdString(Path("cache")));
+    session.cache = TextureCache(TextureCache::DefaultFolder());
+    session.ExeFolder = Path("exe");
+    window = std::make_unique<CMainDlg>(session, dialogs);
+  }
+  std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+  std::string CachePath(int i) const { return session.cache.CacheBitmapPath(i); }
+
+  void Start() {
+    window->OnInitDialog();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+  std::string Sample(int textures, const std::string& name = "sample.pj", uint64_t seed = 1) {
+    SampleOptions options;
+    options.textures = textures;
+    options.seed = seed;
+    auto bytes = MakeSampleSaveState(options);
+    if (!bytes.ok()) qFatal("%s", bytes.message().c_str());
+    PutFile(Path(name), bytes.value());
+    return Path(name);
+  }
+  void Load(const std::string& path) {
+    dialogs.fileAnswers.push_back(path);
+    Run(ID_LOAD_GAME_TEXTURES);
+  }
+  // Runs a command as the menu does, and waits for the job it may have started.
+  void Run(CommandId command) {
+    window->Action(command)->trigger();
+    window->WaitForJob();
+  }
+
+  // A first-game sample served by the simulated console, read with the Console button, with
+  // the value box's pause of `sleepMs` before every seventh texture.
+  void PrepareConsoleLoad(int textures, int sleepMs) {
+    PutFile(Path("exe/quillface.ini"), Bytes("[COMMS]\nSleep=" + std::to_string(sleepMs)));
+    session.linkOptions.linkText = "sim:" + Sample(textures, "console.pj");
+    QTest::mouseClick(window->ConsoleButton(), Qt::LeftButton);
+  }
+  static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+  // Replaces texture `item` with a two-colour bitmap of its size, as the list's menu does.
+  void ReplaceFace(int item) {
+    const TextureRecord& record = session.TextureTable[size_t(item)];
+    const std::string face = Path("face" + std::to_string(item) + ".bmp");
+    PutFile(face, TwoColourBitmap(record.width, record.height));
+    Click(item);
+    dialogs.fileAnswers.push_back(face);
+    window->ReplaceWithBitmap();
+  }
+
+  ThumbnailList* List() const { return window->TextureList(); }
+  QString Status() const { return window->StatusLabel()->text(); }
+  QString InfoOf(int i) const {
+    const TextureRecord& r = session.TextureTable[size_t(i)];
+    return QString::fromStdString(Format("%d x %d - %d Colors", r.width, r.height, r.paletteCount));
+  }
+  QPoint Centre(int item) const { return List()->ItemViewportRect(item).center(); }
+  void Click(int item, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(List()->viewport(), button, {}, Centre(item));
+  }
+  // A point of the list that no item covers.
+  void ClickEmpty(Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(List()->viewport(), button, {}, QPoint(5, List()->viewport()->height() - 5));
+  }
+};
+
+// The face-replacement commands of this build may still be placeholders.
+bool ReplacementMissing(const ScriptedDialogs& dialogs) {
+  return dialogs.Showed("not available yet");
 }
 
 }  // namespace
@@ -157,6 +185,20 @@ class MainWindowTest : public QObject {
   void everyEndingRemovesTheCacheBitmaps();
   void messagesShowTheirCaptionAndLineBreaks();
   void aboutFromTheHelpMenu();
+  void aboutBoxStandsWhereTheWindowWill();
+  void loadRunsOffTheWindowsThreadWithProgress();
+  void windowKeepsRunningDuringAConsoleLoad();
+  void closingDuringAJobAsksToCancelIt();
+  void unwrittenFacesAreNotDiscardedSilently_data();
+  void unwrittenFacesAreNotDiscardedSilently();
+  void writtenFacesAreNotUnwritten();
+  void modifierKeysLeaveTheStatusLine_data();
+  void modifierKeysLeaveTheStatusLine();
+  void firstKeyAfterALoadGoesWhereItSays_data();
+  void firstKeyAfterALoadGoesWhereItSays();
+  void shortcutsRunTheirCommands_data();
+  void shortcutsRunTheirCommands();
+  void heldEnterOrEscapeDoesNotEndTheWindow();
 };
 
 void MainWindowTest::startUpShowsTheAboutBoxBeforeTheWindow() {
@@ -237,6 +279,7 @@ void MainWindowTest::windowHasItsCaptionMenusAndLayout() {
   // The hidden load button runs the load like the menu does.
   rig.dialogs.fileAnswers.push_back(std::nullopt);
   loadButton->click();
+  rig.window->WaitForJob();
   QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(1));
 }
 
@@ -359,13 +402,13 @@ void MainWindowTest::sourceChoiceStaysWhatTheUserChose() {
 
   // The next load reads the console: it asks for no save state.
   const size_t dialogsBefore = rig.dialogs.fileDialogs.size();
-  rig.window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
+  rig.Run(ID_LOAD_GAME_TEXTURES);
   QCOMPARE(rig.dialogs.fileDialogs.size(), dialogsBefore);
   QVERIFY(rig.window->ConsoleButton()->isChecked());
 
   QTest::mouseClick(rig.window->EmulatorButton(), Qt::LeftButton);
   rig.dialogs.fileAnswers.push_back(std::nullopt);
-  rig.window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
+  rig.Run(ID_LOAD_GAME_TEXTURES);
   QCOMPARE(rig.dialogs.fileDialogs.size(), dialogsBefore + 1);
 }
 
@@ -483,7 +526,7 @@ void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
   QTest::mouseClick(rig.window->ConsoleButton(), Qt::LeftButton);
   const std::string written = rig.Path("visografted.pj");
   rig.dialogs.fileAnswers.push_back(written);
-  rig.window->Action(ID_WRITE_NEW_TEXTURES)->trigger();
+  rig.Run(ID_WRITE_NEW_TEXTURES);
   if (ReplacementMissing(rig.dialogs)) QSKIP("Write New Textures is a placeholder in this build");
   const FileDialogOptions& dialog = rig.dialogs.fileDialogs.back();
   QVERIFY(dialog.kind == FileDialogOptions::Kind::Save);
@@ -494,7 +537,7 @@ void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
 
   // The same file as the loaded one is refused.
   rig.dialogs.fileAnswers.push_back(sample);
-  rig.window->Action(ID_WRITE_NEW_TEXTURES)->trigger();
+  rig.Run(ID_WRITE_NEW_TEXTURES);
   QCOMPARE(rig.dialogs.messages.back().caption, QString("Need new filename"));
   QCOMPARE(rig.dialogs.messages.back().text, QString("Same file!"));
 }
@@ -502,7 +545,7 @@ void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
 void MainWindowTest::writeBeforeAnyLoadSaysNoFileIsOpen() {
   Rig rig;
   rig.Start();
-  rig.window->Action(ID_WRITE_NEW_TEXTURES)->trigger();
+  rig.Run(ID_WRITE_NEW_TEXTURES);
   if (ReplacementMissing(rig.dialogs)) QSKIP("Write New Textures is a placeholder in this build");
   QVERIFY(rig.dialogs.fileDialogs.empty());
   QCOMPARE(rig.dialogs.messages.size(), size_t(1));
@@ -562,6 +605,270 @@ void MainWindowTest::aboutFromTheHelpMenu() {
   QCOMPARE(rig.dialogs.modals.size(), size_t(2));
   QCOMPARE(rig.dialogs.modals[1].title, QString("About"));
   QVERIFY(rig.window->isVisible());
+}
+
+void MainWindowTest::aboutBoxStandsWhereTheWindowWill() {
+  Rig rig;
+  QRect about;
+  rig.dialogs.onModal = [&](QDialog& dialog) { about = dialog.geometry(); };
+  rig.Start();
+  const QPoint offset = about.center() - rig.window->geometry().center();
+  QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+void MainWindowTest::loadRunsOffTheWindowsThreadWithProgress() {
+  Rig rig;
+  rig.Start();
+  const std::string sample = rig.Sample(13);
+  std::vector<int> values;
+  QObject::connect(rig.window->ProgressBar(), &QProgressBar::valueChanged, [&](int value) {
+    if (rig.window->JobRunning() && rig.window->ProgressBar()->isVisible()) values.push_back(value);
+  });
+  bool busyAtDialog = false;
+  rig.dialogs.onFileDialog = [&](const FileDialogOptions&) {
+    busyAtDialog = rig.window->CancelButton()->isVisible() && !rig.window->Action(ID_LOAD_GAME_TEXTURES)->isEnabled() &&
+                   !rig.window->Action(ID_WRITE_NEW_TEXTURES)->isEnabled();
+  };
+  rig.dialogs.fileAnswers.push_back(sample);
+  rig.window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
+  QVERIFY(rig.window->JobRunning());
+  // A second load while the first runs starts nothing.
+  rig.window->LoadGameTextures();
+  rig.window->WaitForJob();
+
+  QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(1));
+  QVERIFY(rig.dialogs.fileDialogsOnWindowThread[0]);
+  QVERIFY(busyAtDialog);
+  // The bar counted the textures as they were found, from the first to the last.
+  QVERIFY(!values.empty());
+  QCOMPARE(values.front(), 1);
+  QCOMPARE(values.back(), 13);
+  QVERIFY(std::is_sorted(values.begin(), values.end()));
+  QVERIFY(std::adjacent_find(values.begin(), values.end()) == values.end());
+  QCOMPARE(rig.Status(), QString("13 Textures Found."));
+  QCOMPARE(rig.List()->ItemCount(), 13);
+  for (int i = 0; i < 13; ++i) QCOMPARE(rig.window->Images()->Image(i), ThumbnailOf(rig.CachePath(i)));
+  QVERIFY(!rig.window->ProgressBar()->isVisible());
+  QVERIFY(!rig.window->CancelButton()->isVisible());
+  QVERIFY(rig.window->Action(ID_LOAD_GAME_TEXTURES)->isEnabled());
+  QVERIFY(rig.window->Action(ID_WRITE_NEW_TEXTURES)->isEnabled());
+}
+
+void MainWindowTest::windowKeepsRunningDuringAConsoleLoad() {
+  Rig rig;
+  rig.Start();
+  rig.PrepareConsoleLoad(13, 150);
+  int ticksDuringJob = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ticksDuringJob += rig.window->JobRunning(); });
+  timer.start(20);
+  std::vector<bool> boxDuringJob;
+  rig.dialogs.onMessage = [&](const ScriptedDialogs::Shown&) { boxDuringJob.push_back(rig.window->JobRunning()); };
+  rig.Run(ID_LOAD_GAME_TEXTURES);
+
+  QCOMPARE(rig.Status(), QString("13 Textures Found."));
+  // The value box before textures 0 and 7, each from the window's thread while the load ran.
+  QCOMPARE(rig.dialogs.messages.size(), size_t(2));
+  for (const ScriptedDialogs::Shown& box : rig.dialogs.messages) {
+    QCOMPARE(box.text, QString("150"));
+    QVERIFY(box.onWindowThread);
+  }
+  QCOMPARE(boxDuringJob, (std::vector<bool>{true, true}));
+  // Two pauses of 150 ms: a window that went on with its events saw the timer many times.
+  QVERIFY2(ticksDuringJob >= 5, qPrintable(QString::number(ticksDuringJob)));
+}
+
+void MainWindowTest::closingDuringAJobAsksToCancelIt() {
+  Rig rig;
+  rig.Start();
+  rig.PrepareConsoleLoad(13, 50);
+  // At each value box the user closes the window: first declining to cancel, then agreeing.
+  rig.dialogs.questionAnswers = {false, true};
+  std::vector<bool> visibleAfterClose, cancelAfterClose;
+  rig.dialogs.onMessage = [&](const ScriptedDialogs::Shown&) {
+    rig.window->close();
+    visibleAfterClose.push_back(rig.window->isVisible());
+    cancelAfterClose.push_back(rig.window->CancelRequested());
+  };
+  rig.window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
+  rig.window->WaitForJob();
+
+  QCOMPARE(rig.dialogs.questions.size(), size_t(2));
+  QCOMPARE(rig.dialogs.questions[0].text, QString(kCancelJobQuestion));
+  QVERIFY(rig.dialogs.questions[0].onWindowThread);
+  QCOMPARE(visibleAfterClose, (std::vector<bool>{true, true}));  // a job still runs either way
+  QCOMPARE(cancelAfterClose, (std::vector<bool>{false, true}));
+  // The window ended with the job, and took its cache bitmaps along.
+  QVERIFY(!rig.window->isVisible());
+  QVERIFY(!std::filesystem::exists(rig.CachePath(0)));
+}
+
+void MainWindowTest::unwrittenFacesAreNotDiscardedSilently_data() {
+  QTest::addColumn<QString>("ending");
+  QTest::addColumn<bool>("yes");
+  for (const char* ending : {"quit", "close", "escape", "enter", "load"}) {
+    QTest::addRow("%s, yes", ending) << QString(ending) << true;
+    QTest::addRow("%s, no", ending) << QString(ending) << false;
+  }
+}
+
+void MainWindowTest::unwrittenFacesAreNotDiscardedSilently() {
+  QFETCH(QString, ending);
+  QFETCH(bool, yes);
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8));
+  const std::string next = rig.Sample(5, "five.pj", 3);
+  rig.ReplaceFace(3);
+  if (ReplacementMissing(rig.dialogs)) QSKIP("Replace With Bitmap is a placeholder in this build");
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 1);
+  const size_t fileDialogs = rig.dialogs.fileDialogs.size();
+  rig.dialogs.questionAnswers.push_back(yes);
+  rig.dialogs.fileAnswers.push_back(next);
+
+  if (ending == "quit") rig.Run(ID_QUIT);
+  else if (ending == "close") rig.window->close();
+  else if (ending == "escape") QTest::keyClick(rig.List(), Qt::Key_Escape);
+  else if (ending == "enter") QTest::keyClick(rig.List(), Qt::Key_Return);
+  else rig.Run(ID_LOAD_GAME_TEXTURES);
+
+  QCOMPARE(rig.dialogs.questions.size(), size_t(1));
+  QCOMPARE(rig.dialogs.questions[0].text, QString("Discard the 1 replaced faces that were not written?"));
+  QCOMPARE(rig.dialogs.questions[0].caption, QString("Visograft"));
+  if (!yes) {
+    // Everything as it was: the window, the table, the replaced face and its cache bitmap.
+    QVERIFY(rig.window->isVisible());
+    QCOMPARE(rig.dialogs.fileDialogs.size(), fileDialogs);
+    QCOMPARE(rig.session.TextureCount, 8);
+    QCOMPARE(int(rig.session.TextureTable[3].changed), 1);
+    QCOMPARE(rig.window->Images()->Image(3), ThumbnailOf(rig.CachePath(3)));
+    QCOMPARE(rig.window->UnwrittenFaceCount(), 1);
+  } else if (ending == "load") {
+    QCOMPARE(rig.Status(), QString("5 Textures Found."));
+    QCOMPARE(rig.window->UnwrittenFaceCount(), 0);
+  } else {
+    QVERIFY(!rig.window->isVisible());
+    QVERIFY(!std::filesystem::exists(rig.CachePath(3)));
+  }
+}
+
+void MainWindowTest::writtenFacesAreNotUnwritten() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8));
+  rig.ReplaceFace(3);
+  if (ReplacementMissing(rig.dialogs)) QSKIP("Replace With Bitmap is a placeholder in this build");
+  rig.dialogs.fileAnswers.push_back(rig.Path("written.pj"));
+  rig.Run(ID_WRITE_NEW_TEXTURES);
+  if (ReplacementMissing(rig.dialogs)) QSKIP("Write New Textures is a placeholder in this build");
+  QCOMPARE(rig.Status(), QString("Heads changed successfully!"));
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 0);
+
+  // A face replaced after the write counts; the written one does not.
+  rig.ReplaceFace(5);
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 1);
+  // A write that fails leaves the count as it was.
+  rig.dialogs.fileAnswers.push_back(rig.Path("no-such-folder/x.pj"));
+  rig.Run(ID_WRITE_NEW_TEXTURES);
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 1);
+  rig.window->close();
+  QCOMPARE(rig.dialogs.questions.size(), size_t(1));
+  QCOMPARE(rig.dialogs.questions[0].text, QString("Discard the 1 replaced faces that were not written?"));
+  QVERIFY(rig.window->isVisible());
+}
+
+void MainWindowTest::modifierKeysLeaveTheStatusLine_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Alt") << int(Qt::Key_Alt) << int(Qt::NoModifier);
+  QTest::newRow("Shift") << int(Qt::Key_Shift) << int(Qt::NoModifier);
+  QTest::newRow("Ctrl") << int(Qt::Key_Control) << int(Qt::NoModifier);
+  QTest::newRow("Alt+F opens the File menu") << int(Qt::Key_F) << int(Qt::AltModifier);
+}
+
+void MainWindowTest::modifierKeysLeaveTheStatusLine() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(12));
+  QCOMPARE(rig.Status(), QString("12 Textures Found."));
+  // As a keyboard gives it: the modifier goes down first, on its own.
+  QTest::keyClick(rig.List(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(rig.Status(), QString("12 Textures Found."));
+  if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+}
+
+void MainWindowTest::firstKeyAfterALoadGoesWhereItSays_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("item");
+  QTest::newRow("End") << int(Qt::Key_End) << 11;
+  QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+  QTest::newRow("Right") << int(Qt::Key_Right) << 0;
+  QTest::newRow("Down") << int(Qt::Key_Down) << 0;
+  QTest::newRow("Left") << int(Qt::Key_Left) << 0;
+  QTest::newRow("Up") << int(Qt::Key_Up) << 0;
+}
+
+void MainWindowTest::firstKeyAfterALoadGoesWhereItSays() {
+  QFETCH(int, key);
+  QFETCH(int, item);
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(12));
+  rig.Click(4);
+  // A second load leaves nothing of the first one's place in the list.
+  rig.Load(rig.Sample(12, "again.pj", 2));
+  QTest::keyClick(rig.List(), Qt::Key(key));
+  QCOMPARE(rig.List()->SelectedItems(), std::vector<int>{item});
+  QCOMPARE(rig.List()->SelectionMark(), item);
+  QCOMPARE(rig.Status(), rig.InfoOf(item));
+}
+
+void MainWindowTest::shortcutsRunTheirCommands_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Ctrl+O loads") << int(Qt::Key_O);
+  QTest::newRow("Ctrl+S writes") << int(Qt::Key_S);
+  QTest::newRow("Ctrl+Q quits") << int(Qt::Key_Q);
+}
+
+void MainWindowTest::shortcutsRunTheirCommands() {
+  QFETCH(int, key);
+  Rig rig;
+  rig.Start();
+  rig.dialogs.fileAnswers.push_back(std::nullopt);
+  QTest::keyClick(rig.window.get(), Qt::Key(key), Qt::ControlModifier);
+  rig.window->WaitForJob();
+  if (key == Qt::Key_O) {
+    QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(1));
+    QVERIFY(rig.dialogs.fileDialogs[0].kind == FileDialogOptions::Kind::Open);
+  } else if (key == Qt::Key_S) {
+    if (ReplacementMissing(rig.dialogs)) QSKIP("Write New Textures is a placeholder in this build");
+    QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+    QCOMPARE(rig.dialogs.messages[0].text, QString("You didn't open a file!"));
+  } else {
+    QVERIFY(!rig.window->isVisible());
+  }
+  QCOMPARE(rig.window->isVisible(), key != Qt::Key_Q);
+}
+
+void MainWindowTest::heldEnterOrEscapeDoesNotEndTheWindow() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(3));
+  // Enter held on the About box goes on repeating into the window once the box has closed.
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+      QApplication::sendEvent(rig.List(), &press);
+    }
+  }
+  QVERIFY(rig.window->isVisible());
+  QCOMPARE(rig.session.TextureCount, 3);
+  QVERIFY(std::filesystem::exists(rig.CachePath(0)));
+  // A press of its own still ends it.
+  QTest::keyClick(rig.List(), Qt::Key_Return);
+  QVERIFY(!rig.window->isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QThread>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -25,6 +26,7 @@ class ScriptedDialogs : public DialogAnswerer {
     QString caption;
     QString text;
     bool ownedByWindow = false;
+    bool onWindowThread = false;  // the thread the application's widgets live on
   };
   struct Modal {
     QString title;
@@ -35,13 +37,19 @@ class ScriptedDialogs : public DialogAnswerer {
   std::vector<FileDialogOptions> fileDialogs;
   std::function<void(const FileDialogOptions&)> onFileDialog;
   std::vector<Shown> messages;
+  std::function<void(const Shown&)> onMessage;
+  std::deque<bool> questionAnswers;  // true: Yes; none left: No
+  std::vector<Shown> questions;
   std::function<void(QDialog&)> onModal;
   std::vector<Modal> modals;
   std::deque<QString> popupChoices;  // the text of the entry to pick; none: the menu is dismissed
   std::vector<QStringList> popups;   // each menu shown, "-" for a separator
 
+  std::vector<bool> fileDialogsOnWindowThread;
+
   std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget*) override {
     fileDialogs.push_back(options);
+    fileDialogsOnWindowThread.push_back(OnWindowThread());
     if (onFileDialog) onFileDialog(options);
     if (fileAnswers.empty()) return std::nullopt;
     auto answer = fileAnswers.front();
@@ -51,8 +59,20 @@ class ScriptedDialogs : public DialogAnswerer {
 
   void ShowMessage(const Message& message, QWidget* owner) override {
     auto box = MakeMessageBox(message, owner);
-    messages.push_back({box->windowTitle(), box->text(), owner != nullptr});
+    messages.push_back({box->windowTitle(), box->text(), owner != nullptr, OnWindowThread()});
+    if (onMessage) onMessage(messages.back());
   }
+
+  bool AskYesNo(const Message& question, QWidget* owner) override {
+    auto box = MakeQuestionBox(question, owner);
+    questions.push_back({box->windowTitle(), box->text(), owner != nullptr, OnWindowThread()});
+    if (questionAnswers.empty()) return false;
+    const bool yes = questionAnswers.front();
+    questionAnswers.pop_front();
+    return yes;
+  }
+
+  static bool OnWindowThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
   void RunModal(QDialog& dialog) override {
     Modal modal{dialog.windowTitle(), {}};
