@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dib/dib.h"
+#include "pictures/dib.h"
 
 namespace visograft {
 

@@ -1,4 +1,4 @@
-#include "textures/texture_bitmap.h"
+#include "pictures/texture_bitmap.h"
 
 #include "common/file_io.h"
 #include "textures/texture_record.h"

@@ -1,4 +1,4 @@
-#include "dib/dib.h"
+#include "pictures/dib.h"
 
 #include <algorithm>
 #include <cstring>

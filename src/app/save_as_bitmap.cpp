@@ -1,8 +1,8 @@
-#include "textures/save_as_bitmap.h"
+#include "app/save_as_bitmap.h"
 
 #include "app/front_end.h"
 #include "app/session.h"
-#include "textures/texture_bitmap.h"
+#include "pictures/texture_bitmap.h"
 
 namespace visograft {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "pictures/texture_bitmap.h"
 #include "support/temp_dir.h"
-#include "textures/texture_bitmap.h"
 
 namespace visograft {
 namespace {

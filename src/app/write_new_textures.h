@@ -1,0 +1,23 @@
+// "Write New Textures": write every replaced texture back to the source of the last load.
+#pragma once
+
+#include <string>
+
+#include "app/command_outcome.h"
+
+namespace visograft {
+
+class FrontEnd;
+struct Session;
+
+// The dialog script: the source of the last load decides; for a save state, an empty list is
+// refused and the new file is chosen in the save dialog.
+CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd);
+
+// The write-back to a new save state at target, built from the bytes the last load read. Refuses
+// to write over the loaded file itself.
+CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target);
+// The write-back into the console's memory.
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd);
+
+}  // namespace visograft
