@@ -1,11 +1,13 @@
 #include "gamemem/save_state.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "common/file_io.h"
 #include "common/unique_fd.h"
@@ -21,9 +23,31 @@ const char* SaveStateKindName(SaveStateKind kind) {
 }
 
 SaveStateFile SaveStateFile::FromBytes(std::vector<uint8_t> bytes) {
-  return SaveStateFile(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), SaveStateKind::Pj,
+  auto owner = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  const size_t size = owner->size();
+  return SaveStateFile(std::shared_ptr<const uint8_t>(owner, owner->data()), size, SaveStateKind::Pj,
                        kMemoryImageOffset);
 }
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Fresh memory for a file of this size. A save state is megabytes that are read once from
+// front to back: huge pages let the kernel hand them out in a few faults instead of one per
+// 4 KiB page, which would cost more than the read itself.
+std::shared_ptr<uint8_t> AllocateFileBuffer(size_t size) {
+  if (size < kHugePage) return std::shared_ptr<uint8_t>(new uint8_t[size == 0 ? 1 : size], std::default_delete<uint8_t[]>());
+  const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+  void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  const auto address = reinterpret_cast<uintptr_t>(memory);
+  auto* aligned = reinterpret_cast<uint8_t*>((address + kHugePage - 1) / kHugePage * kHugePage);
+  ::madvise(aligned, mapped - kHugePage, MADV_HUGEPAGE);
+  return std::shared_ptr<uint8_t>(aligned, [memory, mapped](uint8_t*) { ::munmap(memory, mapped); });
+}
+
+}  // namespace
 
 Result<SaveStateFile> ReadSaveStateFile(const std::string& path) {
   using R = Result<SaveStateFile>;
@@ -40,10 +64,10 @@ Result<SaveStateFile> ReadSaveStateFile(const std::string& path) {
     return R::Fail(path + " is too short to be a Project 64 save state: it holds " + std::to_string(info.st_size) +
                    " bytes, and the memory image starts at byte " + std::to_string(kMemoryImageOffset) + ".");
 
-  std::vector<uint8_t> bytes(size);
+  std::shared_ptr<uint8_t> bytes = AllocateFileBuffer(size);
   size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(fd.get(), bytes.data() + done, size - done);
+    const ssize_t got = ::read(fd.get(), bytes.get() + done, size - done);
     if (got < 0) {
       if (errno == EINTR) continue;
       return R::Fail(DescribeErrno("Cannot read", path));
@@ -52,8 +76,7 @@ Result<SaveStateFile> ReadSaveStateFile(const std::string& path) {
     done += size_t(got);
   }
   if (done < kMemoryImageOffset) return R::Fail(path + " changed while it was read.");
-  bytes.resize(done);
-  SaveStateFile state = SaveStateFile::FromBytes(std::move(bytes));
+  SaveStateFile state(std::move(bytes), done, SaveStateKind::Pj, kMemoryImageOffset);
   state.sizeOnDisk_ = uint64_t(info.st_size);
   return state;
 }

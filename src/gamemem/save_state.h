@@ -52,16 +52,16 @@ class SaveStateFile {
 
  private:
   friend Result<SaveStateFile> ReadSaveStateFile(const std::string& path);
-  SaveStateFile(std::shared_ptr<const std::vector<uint8_t>> data, SaveStateKind kind, size_t imageOffset)
-      : data_(std::move(data)), size_(data_->size()), sizeOnDisk_(size_), kind_(kind), imageOffset_(imageOffset) {}
-  const uint8_t* data() const { return data_ ? data_->data() : nullptr; }
+  SaveStateFile(std::shared_ptr<const uint8_t> data, size_t size, SaveStateKind kind, size_t imageOffset)
+      : data_(std::move(data)), size_(size), sizeOnDisk_(size), kind_(kind), imageOffset_(imageOffset) {}
+  const uint8_t* data() const { return data_.get(); }
   // The little-endian word at a file offset. The fast path is the scan's inner loop.
   uint32_t FileWord(size_t offset) const {
     if (offset + 4 <= size_) return LoadLe32(data() + offset);
     return LoadLe32(bytes(), offset);
   }
 
-  std::shared_ptr<const std::vector<uint8_t>> data_;
+  std::shared_ptr<const uint8_t> data_;  // owned by the program, never a mapping of the file
   size_t size_ = 0;
   uint64_t sizeOnDisk_ = 0;
   SaveStateKind kind_ = SaveStateKind::Pj;
