@@ -1,66 +1,48 @@
 #include "pictures/texture_bitmap.h"
 
+#include "common/byte_order.h"
 #include "common/file_io.h"
-#include "textures/texture_record.h"
+#include "pictures/texture_decode.h"
 
 namespace visograft {
 
-namespace {
+std::vector<uint8_t> EncodeBitmap16(const TexturePixels& pixels, uint16_t bitsPerPixel) {
+  const uint32_t count = uint32_t(pixels.indices.size());
+  std::vector<uint8_t> out(kBitmapHeaderBytes + 2 * size_t(count));
+  uint8_t* header = out.data();
+  header[0] = 'B';
+  header[1] = 'M';
+  StoreLe32(header + 2, uint32_t(out.size()));
+  StoreLe32(header + 10, kBitmapHeaderBytes);
+  StoreLe32(header + 14, 40);
+  StoreLe32(header + 18, uint32_t(pixels.width));
+  StoreLe32(header + 22, uint32_t(pixels.height));
+  StoreLe16(header + 26, 1);
+  StoreLe16(header + 28, bitsPerPixel);
+  StoreLe32(header + 34, 2 * count);
+  StoreLe32(header + 38, 2834);
+  StoreLe32(header + 42, 2834);
 
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  out[at] = uint8_t(value);
-  out[at + 1] = uint8_t(value >> 8);
+  // RGBA5551 to X1R5G5B5: the alpha bit falls off the right. An index beyond the palette is black.
+  uint8_t* at = out.data() + kBitmapHeaderBytes;
+  for (uint8_t index : pixels.indices) {
+    const uint16_t entry = index < pixels.palette.size() ? pixels.palette[index] : 0;
+    StoreLe16(at, uint16_t(entry >> 1));
+    at += 2;
+  }
+  return out;
 }
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  Put16(out, at, value & 0xFFFF);
-  Put16(out, at + 2, value >> 16);
+Status WriteBitmap16(const TexturePixels& pixels, const std::string& path) {
+  return WriteFileAtomically(path, EncodeBitmap16(pixels));
 }
-
-}  // namespace
 
 Result<std::vector<uint8_t>> EncodeTextureBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel,
                                                  std::span<const uint32_t> texels,
                                                  std::span<const uint16_t> palette, int32_t format) {
-  using R = Result<std::vector<uint8_t>>;
-  const int depth = format & 0x0F;
-  if (depth != 8 && depth != 9)
-    return R::Fail("Texture format " + std::to_string(format) + " has no 4-bit or 8-bit texels.");
-  if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxBitmapPixels)
-    return R::Fail("A texture of " + std::to_string(width) + " x " + std::to_string(height) +
-                   " does not fit the 4096-pixel bitmap buffer.");
-  const uint32_t pixels = uint32_t(width) * uint32_t(height);
-  const uint32_t texelsPerWord = depth == 9 ? 4 : 8;
-  if (pixels % texelsPerWord != 0 || pixels / texelsPerWord > texels.size() || palette.size() < kPaletteEntries)
-    return R::Fail("A texture of " + std::to_string(width) + " x " + std::to_string(height) +
-                   " does not fill whole texel words.");
-
-  std::vector<uint8_t> out(kBitmapHeaderBytes + 2 * size_t(pixels));
-  out[0] = 'B';
-  out[1] = 'M';
-  Put32(out, 2, uint32_t(out.size()));
-  Put32(out, 10, kBitmapHeaderBytes);
-  Put32(out, 14, 40);
-  Put32(out, 18, uint32_t(width));
-  Put32(out, 22, uint32_t(height));
-  Put16(out, 26, 1);
-  Put16(out, 28, bitsPerPixel);
-  Put32(out, 34, 2 * pixels);
-  Put32(out, 38, 2834);
-  Put32(out, 42, 2834);
-
-  // RGBA5551 to X1R5G5B5: the alpha bit falls off the right.
-  size_t at = kBitmapHeaderBytes;
-  for (uint32_t t = 0; t < pixels; t += texelsPerWord) {
-    uint32_t word = texels[t / texelsPerWord];
-    uint32_t bits = 32 / texelsPerWord;
-    for (uint32_t k = 0; k < texelsPerWord; ++k) {
-      uint32_t index = (word >> (32 - bits * (k + 1))) & ((1u << bits) - 1);
-      Put16(out, at, uint16_t(palette[index] >> 1));
-      at += 2;
-    }
-  }
-  return out;
+  auto pixels = DecodeTexture(width, height, texels, palette, format);
+  if (!pixels) return Status::Fail(pixels.message());
+  return EncodeBitmap16(pixels.value(), bitsPerPixel);
 }
 
 Status WriteTextureBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel, std::span<const uint32_t> texels,
