@@ -102,10 +102,10 @@ int main() {
   QuietFrontEnd frontEnd;
   ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   ConsoleCommands commands(link);
-  SortingConsole sorted(commands, ports);
-
   Session session;
-  session.console = &sorted;
+  auto owned = std::make_unique<SortingConsole>(commands, ports);
+  const SortingConsole& sorted = *owned;
+  session.console = std::move(owned);
   session.ExeFolder = "/nonexistent";  // no settings file: no pause
 
   const auto started = std::chrono::steady_clock::now();

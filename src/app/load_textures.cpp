@@ -81,8 +81,7 @@ std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd,
       outcome = CommandOutcome::Refused;
       return std::nullopt;
     }
-    session.ownedConsole = std::move(opened.value());
-    session.console = session.ownedConsole.get();
+    session.console = std::move(opened.value());
   }
   outcome = CommandOutcome::Refused;
   uint8_t build[2] = {0, 0};
@@ -100,7 +99,7 @@ std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd,
   const GameBuild gameBuild = BuildFromConsoleBytes(build[0], build[1]);
   uint32_t endAsRead = 0;
   std::optional<ScanRange> range =
-      TryReadFirstGameBounds(GameMemory{nullptr, session.console}, gameBuild, &endAsRead);
+      TryReadFirstGameBounds(GameMemory{nullptr, session.console.get()}, gameBuild, &endAsRead);
   // On failure the table and the write-back still belong to the previous load.
   if (!range) return std::nullopt;
   session.LoadedGame = GameKind::FirstGame;

@@ -44,8 +44,7 @@ struct Session {
 
   TextureCache cache;                // no folder: no cache bitmaps are written (command-line use)
   SaveStateFile saveState;           // the save state of the last Emulator load, as read
-  ConsoleAccess* console = nullptr;  // the console on the link, once opened
-  std::unique_ptr<ConsoleAccess> ownedConsole;  // set when the session opened the link itself
+  std::unique_ptr<ConsoleAccess> console;  // the console on the link, once opened
   ConsoleLinkOptions linkOptions;    // how to open the link on the first Console load
   LoadReport lastLoad;
   // Called by a load once record N and its cache bitmap are complete, for callers that act on
@@ -57,7 +56,7 @@ struct Session {
   // The game memory of the last load's source.
   GameMemory Memory() const {
     if (ActiveSource == GameSource::Emulator) return {&saveState, nullptr};
-    return {nullptr, console};
+    return {nullptr, console.get()};
   }
 };
 

@@ -51,8 +51,7 @@ std::optional<int> CliSourceContext::LoadConsole() {
     return kExitRefused;
   }
   console_ = opened.value().get();
-  session_->ownedConsole = std::move(opened.value());
-  session_->console = console_;
+  session_->console = std::move(opened.value());
 
   CommandOutcome outcome = LoadFromConsole(*session_, frontEnd_);
   if (outcome == CommandOutcome::Done) return std::nullopt;

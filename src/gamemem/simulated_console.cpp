@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/byte_order.h"
 #include "common/file_io.h"
 #include "gamemem/console_commands.h"
 #include "gamemem/console_link.h"
@@ -204,8 +205,8 @@ void SimulatedConsole::OnByte(uint8_t byte) {
     case Stage::Operands:
       operands_[operandCount_++] = byte;
       if (operandCount_ == 8) {
-        address_ = uint32_t(operands_[0]) << 24 | uint32_t(operands_[1]) << 16 | uint32_t(operands_[2]) << 8 | operands_[3];
-        length_ = uint32_t(operands_[4]) << 24 | uint32_t(operands_[5]) << 16 | uint32_t(operands_[6]) << 8 | operands_[7];
+        address_ = LoadBe32(operands_);
+        length_ = LoadBe32(operands_ + 4);
         index_ = 0;
         stage_ = length_ == 0 ? Stage::Trailer : Stage::Data;
       }

@@ -66,8 +66,7 @@ CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
 
 CMainDlg::~CMainDlg() {
   // The console reports through this window's front end; it must not outlive it.
-  session_.console = nullptr;
-  session_.ownedConsole.reset();
+  session_.console.reset();
 }
 
 void CMainDlg::CreateMenus() {

@@ -437,11 +437,17 @@ class WriteToConsoleTest : public ::testing::Test {
   void SetUp() override {
     session.LoadedGame = GameKind::FirstGame;
     session.ActiveSource = GameSource::Console;
-    session.console = &console;
     frontEnd.sourceMode = int(GameSource::Emulator);  // the buttons do not decide, the last load does
   }
   Session session;
-  RecordingConsole console;
+  RecordingConsole& console = Lend(session);
+
+  static RecordingConsole& Lend(Session& session) {
+    auto owned = std::make_unique<RecordingConsole>();
+    RecordingConsole& console = *owned;
+    session.console = std::move(owned);
+    return console;
+  }
   testing::FakeFrontEnd frontEnd;
 };
 

@@ -46,7 +46,7 @@ class ConsoleLoadTest : public ::testing::Test {
   }
 
   static SimulatedConsole& Simulator(Session& session) {
-    return *static_cast<LinkedConsole*>(session.console)->simulator();
+    return *static_cast<LinkedConsole*>(session.console.get())->simulator();
   }
 
   static void ExpectSameRecords(const Session& expected, const Session& actual, int count) {

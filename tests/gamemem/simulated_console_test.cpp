@@ -79,14 +79,12 @@ TEST(SimulatedConsoleTest, GameWordReadsTheSameOverTheConsoleAsFromTheSaveState)
   Session emulator;
   emulator.saveState = SaveStateFile::FromBytes(bytes);
   Wired wired(MakeSimulator({}, state));
-  Session console;
-  console.ActiveSource = GameSource::Console;
-  console.console = &wired.commands;
+  const GameMemory console{nullptr, &wired.commands};
 
   const uint32_t fileValue = uint32_t(bytes[0x85C]) | uint32_t(bytes[0x85D]) << 8 | uint32_t(bytes[0x85E]) << 16 |
                              uint32_t(bytes[0x85F]) << 24;
   EXPECT_EQ(emulator.Memory().ReadWord(0x100), fileValue);
-  EXPECT_EQ(console.Memory().ReadWord(0x100), 0x89ABCDEFu);
+  EXPECT_EQ(console.ReadWord(0x100), 0x89ABCDEFu);
   EXPECT_EQ(fileValue, 0x89ABCDEFu);
 }
 
