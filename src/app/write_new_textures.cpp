@@ -67,13 +67,18 @@ CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd,
 
 // Each texture goes out as two block writes, texels then palette, in the console's byte order;
 // the gap between them is left as the console holds it.
-CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd) {
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job) {
   const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
   if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
   if (session.console == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
 
   std::vector<int> notSent;
-  for (int index : changes) {
+  for (size_t k = 0; k < changes.size(); ++k) {
+    const int index = changes[k];
+    if (job != nullptr) {
+      job->Report(k, changes.size());
+      if (job->Cancelled()) return CommandOutcome::Cancelled;
+    }
     const TextureRecord& record = session.TextureTable[index];
     const TextureStretch stretch = StretchOf(session.LoadedGame, record);
     const std::array<uint32_t, kTexelWords> words = StoredTexelWords(record, stretch.swap);
@@ -88,6 +93,7 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd) {
                                     2 * stretch.paletteEntries, paletteBytes.data());
     if (!texelsSent || !paletteSent) notSent.push_back(index);
   }
+  if (job != nullptr) job->Report(changes.size(), changes.size());
   if (notSent.empty()) return CommandOutcome::Done;
   std::string list;
   for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);

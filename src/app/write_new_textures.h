@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_outcome.h"
+#include "common/job_control.h"
 
 namespace visograft {
 
@@ -17,7 +18,8 @@ CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd);
 // The write-back to a new save state at target, built from the bytes the last load read. Refuses
 // to write over the loaded file itself.
 CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target);
-// The write-back into the console's memory.
-CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd);
+// The write-back into the console's memory, texture by texture. job, when given, sees the
+// textures sent of all, and may stop the write before the next texture: what was sent stays.
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
 
 }  // namespace visograft
