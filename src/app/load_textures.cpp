@@ -34,8 +34,9 @@ std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, con
   const std::string previousPath = session.LoadedStatePath;
   session.LoadedStatePath = path;
   if (!FileExists(path)) {
-    // The path stays as the one the next write-back refuses to write over, as the window always
-    // did; the bytes of the previous load are not written anywhere under another name.
+    // The missing name stays the loaded path, as it always did, and a write-back fails on it
+    // with its own message; the previous load's bytes are let go rather than written back as if
+    // they were this file's.
     session.saveState = SaveStateFile();
     frontEnd.ShowMessage({"Invalid File Specified", "It Doesn't Exist", true});
     outcome = CommandOutcome::Refused;

@@ -2,6 +2,7 @@
 // and everything above sees only the console's memory image and the ROM-header words.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
