@@ -4,13 +4,15 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/console_opening.h"
 #include "app/front_end.h"
+#include "app/load_textures.h"
 #include "app/session.h"
 #include "gamemem/console_commands.h"
 #include "gamemem/console_link.h"
 #include "gamemem/simulated_console.h"
 #include "sample/sample_save_state.h"
-#include "textures/load_textures.h"
+#include "textures/simulated_cartridge.h"
 #include "textures/texture_layout.h"
 
 namespace {
@@ -79,7 +81,7 @@ class QuietFrontEnd : public FrontEnd {
   int SelectionMark() override { return -1; }
   int ListItemCount() override { return 0; }
   void RebuildTextureList() override {}
-  int PullSourceMode() override { return int(SourceMode::Console); }
+  int PullSourceMode() override { return int(GameSource::Console); }
   std::string status;
 };
 
@@ -91,19 +93,19 @@ int main() {
     std::fprintf(stderr, "%s\n", state.message().c_str());
     return 1;
   }
-  auto simulator = SimulatedConsole::FromSaveState(state.value(), {});
+  auto simulator = MakeSimulatedConsole(state.value(), {});
   if (!simulator) {
     std::fprintf(stderr, "%s\n", simulator.message().c_str());
     return 1;
   }
   CountingPortIo ports(*simulator.value());
   QuietFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   ConsoleCommands commands(link);
-  SortingConsole sorted(commands, ports);
-
   Session session;
-  session.console = &sorted;
+  auto owned = std::make_unique<SortingConsole>(commands, ports);
+  const SortingConsole& sorted = *owned;
+  session.console = std::move(owned);
   session.ExeFolder = "/nonexistent";  // no settings file: no pause
 
   const auto started = std::chrono::steady_clock::now();

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "app/front_end.h"
+#include "app/load_textures.h"
 #include "app/session.h"
 #include "common/file_io.h"
 #include "gamemem/save_state.h"
 #include "replace/change_list.h"
 #include "replace/new_save_state.h"
 #include "sample/sample_save_state.h"
-#include "textures/load_textures.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class QuietFrontEnd : public FrontEnd {
   int SelectionMark() override { return -1; }
   int ListItemCount() override { return items_; }
   void RebuildTextureList() override { items_ = textureCount ? *textureCount : 0; }
-  int PullSourceMode() override { return int(SourceMode::Emulator); }
+  int PullSourceMode() override { return int(GameSource::Emulator); }
   const int* textureCount = nullptr;
 
  private:
@@ -79,7 +79,7 @@ uint32_t Le24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input as a save state of its own, read word by word where it points.
-  const SaveStateImage raw = SaveStateImage::FromBytes(std::vector<uint8_t>(data, data + size));
+  const SaveStateFile raw = SaveStateFile::FromBytes(std::vector<uint8_t>(data, data + size));
   uint32_t sink = raw.NameWord() ^ raw.CountryWord() ^ raw.ImageEnd();
   for (size_t i = 0; i + 4 <= size && i < 256; i += 4)
     sink ^= raw.ReadWord((uint32_t(data[i]) << 24 | Le24(data + i + 1)) & kPhysicalAddressMask);
@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Everything found, written back as the write-back would: refused or patched in place.
   for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
-  const std::vector<int> changes = BuildChangeList(session);
-  auto rebuilt = BuildNewSaveState(session, file, changes);
+  const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
+  auto rebuilt = BuildNewSaveState(session.LoadedGame, session.Table(), session.saveState, changes);
   if (rebuilt.ok() && rebuilt->size() != SaveStateEnd(session.LoadedGame)) std::abort();
   return 0;
 }

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "app/game_source.h"
+#include "common/message.h"
+
 namespace visograft {
 
 inline constexpr const char* kApplicationName = "Visograft";
-
-// The radio buttons of the main window: which source a load reads.
-enum class SourceMode : int { Emulator = 0, Console = 1 };
 
 struct FileDialogOptions {
   enum class Kind { Open, Save };
@@ -32,12 +32,6 @@ inline FileDialogOptions SaveStateFileDialog(FileDialogOptions::Kind kind, std::
   return {kind, "pj", std::move(initialName), "Project 64 Save State (*.pj)|*.pj|", true,
           kind == FileDialogOptions::Kind::Save};
 }
-
-struct Message {
-  std::string text;                    // may hold "\r\n" line breaks
-  std::optional<std::string> caption;  // none: the application's name stands as caption
-  bool ownedByWindow = true;           // false: a box of its own, not tied to the main window
-};
 
 class FrontEnd {
  public:

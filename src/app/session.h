@@ -6,18 +6,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "app/game_source.h"
+#include "app/texture_cache.h"
 #include "gamemem/console_access.h"
 #include "gamemem/console_factory.h"
+#include "gamemem/game_memory.h"
 #include "gamemem/save_state.h"
 #include "textures/game_version.h"
-#include "textures/texture_cache.h"
 #include "textures/texture_record.h"
 
 namespace visograft {
-
-enum class GameSource : uint8_t { Emulator = 0, Console = 1 };
 
 // What the last load saw besides the table, for reports such as the command-line "info".
 struct LoadReport {
@@ -42,14 +43,21 @@ struct Session {
   std::string ExeFolder;
 
   TextureCache cache;                // no folder: no cache bitmaps are written (command-line use)
-  SaveStateImage saveState;          // the save state open during an Emulator load
-  ConsoleAccess* console = nullptr;  // the console on the link, once opened
-  std::unique_ptr<ConsoleAccess> ownedConsole;  // set when the session opened the link itself
+  SaveStateFile saveState;           // the save state of the last Emulator load, as read
+  std::unique_ptr<ConsoleAccess> console;  // the console on the link, once opened
   ConsoleLinkOptions linkOptions;    // how to open the link on the first Console load
   LoadReport lastLoad;
   // Called by a load once record N and its cache bitmap are complete, for callers that act on
   // records while the scan goes on.
   std::function<void(int index)> recordMade;
+
+  std::span<TextureRecord> Table() { return {TextureTable.get(), size_t(kTextureTableSize)}; }
+  std::span<const TextureRecord> Table() const { return {TextureTable.get(), size_t(kTextureTableSize)}; }
+  // The game memory of the last load's source.
+  GameMemory Memory() const {
+    if (ActiveSource == GameSource::Emulator) return {&saveState, nullptr};
+    return {nullptr, console.get()};
+  }
 };
 
 }  // namespace visograft

@@ -2,13 +2,6 @@
 
 namespace visograft {
 
-std::optional<std::string> CliFrontEnd::ChooseFile(const FileDialogOptions&) {
-  if (fileAnswers_.empty()) return std::nullopt;
-  std::string path = std::move(fileAnswers_.front());
-  fileAnswers_.pop_front();
-  return path;
-}
-
 void CliFrontEnd::ShowMessage(const Message& message) {
   // A terminal ends lines with "\n" alone.
   std::string text;

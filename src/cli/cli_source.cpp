@@ -2,13 +2,14 @@
 
 #include <iostream>
 
+#include "app/console_opening.h"
+#include "app/load_textures.h"
+#include "app/load_textures.h"
 #include "app/session.h"
 #include "app/settings_file.h"
 #include "cli/commands.h"
-#include "gamemem/console_factory.h"
 #include "gamemem/link_target.h"
 #include "gamemem/simulated_console.h"
-#include "textures/load_textures.h"
 
 namespace visograft {
 
@@ -32,9 +33,7 @@ std::optional<int> CliSourceContext::Load(const std::string& source) {
   if (source == kConsoleSource) return LoadConsole();
   if (!options_.wireLog.empty() || !options_.simOut.empty())
     return UsageError("--wire-log and --sim-out go with the console source.");
-  frontEnd_.SetSourceMode(SourceMode::Emulator);
-  frontEnd_.QueueFileAnswer(source);
-  CommandOutcome outcome = LoadGameTextures(*session_, frontEnd_);
+  CommandOutcome outcome = LoadFromSaveState(*session_, frontEnd_, source);
   if (outcome != CommandOutcome::Done) return kExitRefused;
   return std::nullopt;
 }
@@ -52,11 +51,9 @@ std::optional<int> CliSourceContext::LoadConsole() {
     return kExitRefused;
   }
   console_ = opened.value().get();
-  session_->ownedConsole = std::move(opened.value());
-  session_->console = console_;
+  session_->console = std::move(opened.value());
 
-  frontEnd_.SetSourceMode(SourceMode::Console);
-  CommandOutcome outcome = LoadGameTextures(*session_, frontEnd_);
+  CommandOutcome outcome = LoadFromConsole(*session_, frontEnd_);
   if (outcome == CommandOutcome::Done) return std::nullopt;
   // The one refusal without a message box: a cartridge of another game, shown only in the
   // window's status line.

@@ -8,12 +8,12 @@
 #include <iostream>
 
 #include "app/session.h"
-#include "common/file_io.h"
-#include "common/text_format.h"
 #include "cli/cli_source.h"
 #include "cli/face_writer.h"
+#include "common/file_io.h"
+#include "common/text_format.h"
+#include "pictures/texture_bitmap.h"
 #include "sample/sample_save_state.h"
-#include "textures/texture_bitmap.h"
 
 namespace visograft {
 

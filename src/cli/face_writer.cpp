@@ -4,7 +4,7 @@
 
 #include "app/session.h"
 #include "common/text_format.h"
-#include "textures/texture_bitmap.h"
+#include "pictures/texture_bitmap.h"
 
 namespace visograft {
 

@@ -1,12 +1,12 @@
 #include <charconv>
 #include <cstdio>
 
+#include "app/replace_with_bitmap.h"
 #include "app/session.h"
+#include "app/write_new_textures.h"
 #include "cli/cli_source.h"
 #include "cli/commands.h"
 #include "common/file_io.h"
-#include "replace/replace_with_bitmap.h"
-#include "replace/write_new_textures.h"
 
 namespace visograft {
 
@@ -79,15 +79,15 @@ int RunReplace(const CliOptions& options) {
 
   // Checked and imported one by one, as the window's "Replace With Bitmap" does, in the order given.
   for (const ReplacePair& pair : pairs) {
-    frontEnd.SetSelectionMark(pair.record);
-    frontEnd.QueueFileAnswer(pair.bitmap);
-    CommandOutcome imported = ReplaceWithBitmap(session, frontEnd);
+    CommandOutcome imported = ReplaceTextureWithBitmap(session, frontEnd, pair.record, pair.bitmap);
     if (imported == CommandOutcome::Refused) return context.Finish(kExitRefused);
     if (imported != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, pair.word + " was not imported."));
   }
 
-  if (out) frontEnd.QueueFileAnswer(*out);
-  CommandOutcome written = WriteNewTextures(session, frontEnd);
+  // Where the load came from decides, as in the window.
+  CommandOutcome written = session.ActiveSource == GameSource::Console
+                               ? WriteNewTexturesToConsole(session, frontEnd)
+                               : WriteNewTexturesToSaveState(session, frontEnd, *out);
   if (written == CommandOutcome::Refused) return context.Finish(kExitRefused);
   if (written != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, "The new textures were not written."));
   if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;

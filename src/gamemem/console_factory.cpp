@@ -21,7 +21,7 @@ struct OpenedBackend {
   SimulatedConsole* simulator = nullptr;
 };
 
-Result<OpenedBackend> OpenBackend(const LinkTarget& target) {
+Result<OpenedBackend> OpenBackend(const LinkTarget& target, const CartridgeLookup& cartridgeFor) {
   using R = Result<OpenedBackend>;
   switch (target.kind) {
     case LinkTarget::Kind::IoPort: {
@@ -35,16 +35,16 @@ Result<OpenedBackend> OpenBackend(const LinkTarget& target) {
       return OpenedBackend{std::move(ports.value())};
     }
     case LinkTarget::Kind::Simulator: {
-      auto console = SimulatedConsole::Open(target.path, target.simulator);
+      auto console = SimulatedConsole::Open(target.path, cartridgeFor, target.simulator);
       if (!console) return R::Fail("sim:" + target.path + ": " + Clause(console.message()));
       SimulatedConsole* simulator = console.value().get();
       return OpenedBackend{std::move(console.value()), simulator};
     }
     case LinkTarget::Kind::Default: break;
   }
-  auto direct = OpenBackend(LinkTarget{LinkTarget::Kind::IoPort, "", {}});
+  auto direct = OpenBackend(LinkTarget{LinkTarget::Kind::IoPort, "", {}}, cartridgeFor);
   if (direct) return direct;
-  auto driver = OpenBackend(LinkTarget{LinkTarget::Kind::Ppdev, kDefaultPpdevDevice, {}});
+  auto driver = OpenBackend(LinkTarget{LinkTarget::Kind::Ppdev, kDefaultPpdevDevice, {}}, cartridgeFor);
   if (driver) return driver;
   return R::Fail(direct.message() + "; " + driver.message());
 }
@@ -52,11 +52,11 @@ Result<OpenedBackend> OpenBackend(const LinkTarget& target) {
 }  // namespace
 
 LinkedConsole::LinkedConsole(std::unique_ptr<PortIo> backend, std::unique_ptr<WireLogPortIo> wireLog,
-                             SimulatedConsole* simulator, FrontEnd& frontEnd)
+                             SimulatedConsole* simulator, std::function<void()> timedOut)
     : backend_(std::move(backend)),
       wireLog_(std::move(wireLog)),
       simulator_(simulator),
-      link_(wireLog_ ? static_cast<PortIo&>(*wireLog_) : *backend_, frontEnd),
+      link_(wireLog_ ? static_cast<PortIo&>(*wireLog_) : *backend_, std::move(timedOut)),
       commands_(link_) {}
 
 LinkedConsole::~LinkedConsole() = default;
@@ -73,11 +73,11 @@ bool LinkedConsole::ReturnToGame() { return commands_.ReturnToGame(); }
 
 Status LinkedConsole::CloseWireLog() { return wireLog_ ? wireLog_->Close() : Status(); }
 
-Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd) {
+Result<std::unique_ptr<LinkedConsole>> OpenConsoleLink(const ConsoleLinkOptions& options, LinkHooks hooks) {
   using R = Result<std::unique_ptr<LinkedConsole>>;
   auto target = ParseLinkTarget(ResolveLinkTarget(options.linkText));
   if (!target) return R::Fail(target.message());
-  auto backend = OpenBackend(target.value());
+  auto backend = OpenBackend(target.value(), hooks.cartridgeFor);
   if (!backend) return R::Fail("Cannot open the console link: " + backend.message() + ".");
   std::unique_ptr<WireLogPortIo> wireLog;
   if (!options.wireLogPath.empty()) {
@@ -85,7 +85,8 @@ Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& opt
     if (!opened) return R::Fail(opened.message());
     wireLog = std::move(opened.value());
   }
-  return std::make_unique<LinkedConsole>(std::move(backend->ports), std::move(wireLog), backend->simulator, frontEnd);
+  return std::make_unique<LinkedConsole>(std::move(backend->ports), std::move(wireLog), backend->simulator,
+                                         std::move(hooks.timedOut));
 }
 
 }  // namespace visograft

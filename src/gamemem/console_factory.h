@@ -3,6 +3,7 @@
 // tries "ioport", then "ppdev:/dev/parport0".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,12 +11,11 @@
 #include "gamemem/console_access.h"
 #include "gamemem/console_commands.h"
 #include "gamemem/console_link.h"
+#include "gamemem/simulated_console.h"
 
 namespace visograft {
 
-class FrontEnd;
 class PortIo;
-class SimulatedConsole;
 class WireLogPortIo;
 
 struct ConsoleLinkOptions {
@@ -23,12 +23,19 @@ struct ConsoleLinkOptions {
   std::string wireLogPath;  // every port read and write, one per line; empty: no log
 };
 
+// What the opener of a link answers for: telling the user of a timeout, and what a simulated
+// console's cartridge is for the game in its save state (this layer knows no game).
+struct LinkHooks {
+  std::function<void()> timedOut;
+  CartridgeLookup cartridgeFor;
+};
+
 // The console at the end of an open link: the port backend, the optional wire log, the link
 // with its state, and the memory commands over it.
 class LinkedConsole : public ConsoleAccess {
  public:
   LinkedConsole(std::unique_ptr<PortIo> backend, std::unique_ptr<WireLogPortIo> wireLog, SimulatedConsole* simulator,
-                FrontEnd& frontEnd);
+                std::function<void()> timedOut);
   ~LinkedConsole() override;
 
   bool ReadBlock(uint32_t address, uint32_t length, uint8_t* buffer) override;
@@ -49,8 +56,8 @@ class LinkedConsole : public ConsoleAccess {
   ConsoleCommands commands_;
 };
 
-// The front end receives the link's own messages ("Comms Timeout!") for as long as the console
-// lives. A backend that cannot be opened gives a message naming it and the reason.
-Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd);
+// The hooks are kept for as long as the console lives. A backend that cannot be opened gives a
+// message naming it and the reason.
+Result<std::unique_ptr<LinkedConsole>> OpenConsoleLink(const ConsoleLinkOptions& options, LinkHooks hooks);
 
 }  // namespace visograft

@@ -1,6 +1,5 @@
 #include "gamemem/console_link.h"
 
-#include "app/front_end.h"
 
 namespace visograft {
 
@@ -19,8 +18,8 @@ uint8_t NibbleFromStatus(uint8_t status) { return uint8_t(((status & 0xF0) ^ 0x8
 
 }  // namespace
 
-ConsoleLink::ConsoleLink(PortIo& ports, FrontEnd& frontEnd, uint32_t nibbleWaitPolls)
-    : ports_(ports), frontEnd_(frontEnd), nibbleWaitPolls_(nibbleWaitPolls) {}
+ConsoleLink::ConsoleLink(PortIo& ports, std::function<void()> timedOut, uint32_t nibbleWaitPolls)
+    : ports_(ports), timedOut_(std::move(timedOut)), nibbleWaitPolls_(nibbleWaitPolls) {}
 
 bool ConsoleLink::WaitForAcknowledge(bool set) {
   for (uint32_t poll = 0; poll < nibbleWaitPolls_; ++poll) {
@@ -30,11 +29,13 @@ bool ConsoleLink::WaitForAcknowledge(bool set) {
   return false;
 }
 
-void ConsoleLink::ShowCommsTimeout() { frontEnd_.ShowMessage({"Comms Timeout!", std::nullopt, true}); }
+void ConsoleLink::ReportTimeout() {
+  if (timedOut_) timedOut_();
+}
 
 void ConsoleLink::StallWithTimeout() {
   stalled_ = true;
-  ShowCommsTimeout();
+  ReportTimeout();
 }
 
 uint8_t ConsoleLink::ExchangeNibble(uint8_t nibble) {
@@ -124,7 +125,7 @@ bool ConsoleLink::Connect(uint8_t attention) {
     if (reply != 0 && ExchangeNibbleTimed(attention) == kGreetingAnswer) return true;
   }
   byteInterfaceSelected_ = false;
-  ShowCommsTimeout();
+  ReportTimeout();
   return false;
 }
 

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "gamemem/port_io.h"
 
 namespace visograft {
-
-class FrontEnd;
 
 inline constexpr uint8_t kAttentionByte = 0x03;
 
@@ -25,10 +24,12 @@ class ConsoleLink {
   static constexpr int kHandshakeBudget = 101;
   static constexpr int kKeyboardPollsPerAttempt = 10;
 
-  ConsoleLink(PortIo& ports, FrontEnd& frontEnd, uint32_t nibbleWaitPolls = kNibbleWaitPolls);
+  // timedOut is called each time the console stops answering, for whoever opened the link to
+  // tell the user.
+  ConsoleLink(PortIo& ports, std::function<void()> timedOut, uint32_t nibbleWaitPolls = kNibbleWaitPolls);
 
-  // One exchange on the parallel port. A console that stops answering makes the link stall:
-  // "Comms Timeout!" is shown once, and every exchange after that sends nothing and gives 0
+  // One exchange on the parallel port. A console that stops answering makes the link stall: the
+  // timeout is reported once, and every exchange after that sends nothing and gives 0
   // until ClearStall.
   uint8_t ExchangeNibble(uint8_t nibble);
   // The probe's exchange: a nibble on the parallel port, or a whole byte on the byte interface
@@ -40,7 +41,7 @@ class ConsoleLink {
   // Its outcome is not reported.
   void Handshake();
   // Finds the console: 1000 attempts on the selected interface, then 1000 on the byte
-  // interface. On failure "Comms Timeout!" has been shown.
+  // interface. On failure the timeout has been reported.
   bool Connect(uint8_t attention);
 
   bool ByteInterfaceSelected() const { return byteInterfaceSelected_; }
@@ -54,10 +55,10 @@ class ConsoleLink {
   uint8_t ExchangeOnByteInterface(uint8_t value);
   void PollKeyboard() { ++keyboardPolls_; }
   void StallWithTimeout();
-  void ShowCommsTimeout();
+  void ReportTimeout();
 
   PortIo& ports_;
-  FrontEnd& frontEnd_;
+  std::function<void()> timedOut_;
   uint32_t nibbleWaitPolls_;
   bool byteInterfaceSelected_ = false;
   bool stalled_ = false;

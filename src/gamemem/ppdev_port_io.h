@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "common/unique_fd.h"
 #include "gamemem/port_io.h"
 
 namespace visograft {
@@ -22,8 +23,8 @@ class PpdevPortIo : public PortIo {
   void WritePort(uint16_t port, uint8_t value) override;
 
  private:
-  explicit PpdevPortIo(int fd) : fd_(fd) {}
-  int fd_;
+  explicit PpdevPortIo(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;
 };
 
 }  // namespace visograft

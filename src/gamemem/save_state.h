@@ -1,65 +1,84 @@
-// A Project 64 save state held in memory: the ROM header copy and the console's memory image,
-// both stored as little-endian 32-bit words.
+// The one reader and writer of save-state files: every kind the program knows is recognised here,
+// and everything above sees only the console's memory image and the ROM-header words.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <endian.h>
-
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/result.h"
+#include "gamemem/state_container.h"
 
 namespace visograft {
 
+// The Project 64 layout: the ROM header copy and the memory image, both stored as little-endian
+// 32-bit words, and a trailer after the image that is carried along unread.
 inline constexpr uint32_t kNameWordOffset = 0x28;
 inline constexpr uint32_t kCountryWordOffset = 0x44;
 inline constexpr uint32_t kMemoryImageOffset = 0x75C;
-inline constexpr uint32_t kSaveStateTrailer = 0x2000;  // bytes after the image, carried along unread
+inline constexpr uint32_t kSaveStateTrailer = 0x2000;
 
-class SaveStateImage {
+// A save state as it was read: the file's bytes, owned, and where the memory image lies in them.
+// Copies share the bytes.
+class SaveStateFile {
  public:
-  // Reads the file once. Game addresses are 28 bits, so nothing beyond the highest address is
-  // read of an oversized file. A file shorter than the header before the memory image is refused.
-  static Result<SaveStateImage> Open(const std::string& path);
-  static SaveStateImage FromBytes(std::vector<uint8_t> bytes);
+  SaveStateFile() = default;
+  // Bytes already in memory, taken as a Project 64 save state; a file too short for the header
+  // gives an empty image.
+  static SaveStateFile FromBytes(std::vector<uint8_t> bytes);
 
-  SaveStateImage() = default;
+  SaveStateKind kind() const { return kind_; }
+  // The file's size as it was opened; more than bytes() holds when only its useful part was read.
+  uint64_t sizeOnDisk() const { return sizeOnDisk_; }
+  bool empty() const { return size_ == 0; }
+  std::span<const uint8_t> bytes() const { return {data(), size_}; }
+  size_t imageOffset() const { return imageOffset_; }
+  // The image as far as the file goes.
+  std::span<const uint8_t> image() const { return bytes().subspan(std::min(imageOffset_, size_)); }
 
-  // The little-endian word at a file offset; bytes beyond the end of the file read as 0.
-  uint32_t FileWord(size_t offset) const {
-    if (offset + 4 <= size_) {
-      uint32_t word;
-      std::memcpy(&word, data_.get() + offset, 4);
-      return le32toh(word);
-    }
-    uint32_t word = 0;
-    for (size_t i = 0; i < 4; ++i)
-      if (offset + i < size_) word |= uint32_t(data_.get()[offset + i]) << (8 * i);
-    return word;
-  }
-
-  // The console's word at a physical game address.
-  uint32_t ReadWord(uint32_t address) const { return FileWord(size_t(kMemoryImageOffset) + address); }
-
+  // The console's word at a physical game address; bytes beyond the end of the file read as 0.
+  uint32_t ReadWord(uint32_t address) const { return FileWord(imageOffset_ + address); }
   uint32_t NameWord() const { return FileWord(kNameWordOffset); }
   uint32_t CountryWord() const { return FileWord(kCountryWordOffset); }
   uint8_t CountryCode() const { return uint8_t(CountryWord() >> 8); }
-
   // Game addresses from here on read as 0: the end of the memory image as far as the file goes.
-  uint32_t ImageEnd() const { return size_ <= kMemoryImageOffset ? 0 : uint32_t(size_ - kMemoryImageOffset); }
-  bool empty() const { return size_ == 0; }
-  std::span<const uint8_t> bytes() const { return {data_.get(), size_}; }
+  uint32_t ImageEnd() const { return size_ <= imageOffset_ ? 0 : uint32_t(size_ - imageOffset_); }
 
  private:
-  SaveStateImage(std::shared_ptr<const uint8_t> data, size_t size) : data_(std::move(data)), size_(size) {}
-  // The file's bytes: mapped from the page cache when opened, owned when made in memory.
-  std::shared_ptr<const uint8_t> data_;
+  friend Result<SaveStateFile> ReadSaveStateFile(const std::string& path);
+  SaveStateFile(std::shared_ptr<const uint8_t> data, size_t size, SaveStateKind kind, size_t imageOffset)
+      : data_(std::move(data)), size_(size), sizeOnDisk_(size), kind_(kind), imageOffset_(imageOffset) {}
+  const uint8_t* data() const { return data_.get(); }
+  // The little-endian word at a file offset. The fast path is the scan's inner loop.
+  uint32_t FileWord(size_t offset) const {
+    if (offset + 4 <= size_) return LoadLe32(data() + offset);
+    return LoadLe32(bytes(), offset);
+  }
+
+  std::shared_ptr<const uint8_t> data_;  // owned by the program, never a mapping of the file
   size_t size_ = 0;
+  uint64_t sizeOnDisk_ = 0;
+  SaveStateKind kind_ = SaveStateKind::Pj;
+  size_t imageOffset_ = kMemoryImageOffset;
 };
+
+// Reads the file once into memory of its own: a file truncated by another program while it is
+// used can do no harm. A FIFO or device is refused without ever blocking. Game addresses are 28
+// bits, so nothing beyond the highest address is read of an oversized file. A file shorter than
+// the header before the memory image is refused.
+Result<SaveStateFile> ReadSaveStateFile(const std::string& path);
+
+// The bytes of the original save state with its memory image replaced from the start by
+// patchedImage; every other byte is the original's. An original too short for the patched image
+// grows to hold it. Fails when the image does not fit in a file at all.
+Result<std::vector<uint8_t>> EncodeSaveStateFile(const SaveStateFile& original, std::span<const uint8_t> patchedImage);
+
+// Where a save state with an image of this size ends.
+inline size_t SaveStateFileEnd(size_t imageSize) { return size_t(kMemoryImageOffset) + imageSize + kSaveStateTrailer; }
 
 }  // namespace visograft

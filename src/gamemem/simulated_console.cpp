@@ -1,9 +1,12 @@
 #include "gamemem/simulated_console.h"
 
+#include <algorithm>
+
+#include "common/byte_order.h"
 #include "common/file_io.h"
 #include "gamemem/console_commands.h"
 #include "gamemem/console_link.h"
-#include "gamemem/save_state.h"
+#include "gamemem/memory_address.h"
 
 namespace visograft {
 
@@ -21,60 +24,36 @@ constexpr uint32_t kCartridgeNameOffset = 0x20;
 // Nothing beyond the largest game address is ever served; a bigger file is no save state.
 constexpr size_t kLargestStateFile = size_t(kMemoryImageOffset) + kPhysicalAddressMask + 1 + kSaveStateTrailer;
 
-// A byte of the ROM header copy, which the file stores as little-endian words from offset 8.
-uint8_t HeaderByte(const std::vector<uint8_t>& state, uint32_t offset) {
-  const size_t at = 8 + (offset ^ 3);
-  return at < state.size() ? state[at] : 0;
-}
-
 }  // namespace
 
-Result<std::unique_ptr<SimulatedConsole>> SimulatedConsole::FromSaveState(std::vector<uint8_t> stateBytes,
-                                                                          const SimulatedConsoleOptions& options) {
-  using R = Result<std::unique_ptr<SimulatedConsole>>;
-  if (stateBytes.size() < kMemoryImageOffset)
-    return R::Fail("The save state is too short: it holds " + std::to_string(stateBytes.size()) +
-                   " bytes, and the memory image starts at byte " + std::to_string(kMemoryImageOffset) + ".");
-  const uint32_t name = uint32_t(stateBytes[kNameWordOffset]) | uint32_t(stateBytes[kNameWordOffset + 1]) << 8 |
-                        uint32_t(stateBytes[kNameWordOffset + 2]) << 16 | uint32_t(stateBytes[kNameWordOffset + 3]) << 24;
-  GameKind game;
-  if (name == kFirstGameNameWord) game = GameKind::FirstGame;
-  else if (name == kSecondGameNameWord || name == kSecondGameNameWordUpper) game = GameKind::SecondGame;
-  else return R::Fail("The save state holds neither of the two games: its ROM name does not start with BRAS, Quil or QUIL.");
-  return std::unique_ptr<SimulatedConsole>(new SimulatedConsole(std::move(stateBytes), game, options));
+std::unique_ptr<SimulatedConsole> SimulatedConsole::FromSaveState(SaveStateFile state,
+                                                                  const SimulatedCartridge& cartridge,
+                                                                  const SimulatedConsoleOptions& options) {
+  return std::unique_ptr<SimulatedConsole>(new SimulatedConsole(std::move(state), cartridge, options));
 }
 
 Result<std::unique_ptr<SimulatedConsole>> SimulatedConsole::Open(const std::string& path,
+                                                                const CartridgeLookup& cartridgeFor,
                                                                 const SimulatedConsoleOptions& options) {
   using R = Result<std::unique_ptr<SimulatedConsole>>;
-  auto bytes = ReadFilePrefix(path, kLargestStateFile + 1);
-  if (!bytes) return R::Fail(bytes.message());
-  if (bytes->size() > kLargestStateFile) return R::Fail(path + " is too large to be a Project 64 save state.");
-  auto console = FromSaveState(std::move(bytes.value()), options);
-  if (!console) return R::Fail(path + ": " + console.message());
-  return console;
+  auto state = ReadSaveStateFile(path);
+  if (!state) return R::Fail(state.message());
+  if (state->sizeOnDisk() > kLargestStateFile) return R::Fail(path + " is too large to be a Project 64 save state.");
+  if (!cartridgeFor) return R::Fail(path + ": nothing says which game this save state holds.");
+  auto cartridge = cartridgeFor(state.value());
+  if (!cartridge) return R::Fail(path + ": " + cartridge.message());
+  return FromSaveState(std::move(state.value()), cartridge.value(), options);
 }
 
-SimulatedConsole::SimulatedConsole(std::vector<uint8_t> stateBytes, GameKind game, const SimulatedConsoleOptions& options)
-    : state_(std::move(stateBytes)), game_(game), memorySize_(MemoryImageSize(game)), options_(options) {
+SimulatedConsole::SimulatedConsole(SaveStateFile state, const SimulatedCartridge& cartridge,
+                                   const SimulatedConsoleOptions& options)
+    : state_(std::move(state)), memorySize_(cartridge.memorySize), options_(options) {
   // A short file gives a console whose missing memory reads as 0; written back, it holds it all.
-  if (state_.size() < size_t(kMemoryImageOffset) + memorySize_) state_.resize(size_t(kMemoryImageOffset) + memorySize_, 0);
-  const uint8_t country = state_[kCountryWordOffset + 1];  // bits 8-15 of the little-endian country word
-  if (country == 0x45) {
-    buildBytes_[0] = 0xDC;
-    buildBytes_[1] = 0xBC;
-  } else if (country == 0x50) {
-    buildBytes_[0] = 0x04;
-    buildBytes_[1] = 0x14;
-  }
-  if (game == GameKind::FirstGame) {
-    const char brsw[4] = {'B', 'R', 'S', 'W'};
-    for (int i = 0; i < 4; ++i) nameBytes_[i] = uint8_t(brsw[i]);
-  } else {
-    // The first, second, fifth and sixth characters of the cartridge's name.
-    const uint32_t picked[4] = {0x20, 0x21, 0x24, 0x25};
-    for (int i = 0; i < 4; ++i) nameBytes_[i] = HeaderByte(state_, picked[i]);
-  }
+  const std::span<const uint8_t> image = state_.image();
+  memory_.assign(image.begin(), image.begin() + std::ptrdiff_t(std::min<size_t>(image.size(), memorySize_)));
+  memory_.resize(memorySize_, 0);
+  std::copy(std::begin(cartridge.buildBytes), std::end(cartridge.buildBytes), buildBytes_);
+  std::copy(std::begin(cartridge.nameBytes), std::end(cartridge.nameBytes), nameBytes_);
   stopped_ = options_.neverAnswer;
 }
 
@@ -84,7 +63,7 @@ uint8_t SimulatedConsole::ConsoleByte(uint32_t address) const {
   const uint32_t segment = address & kSegmentMask;
   if (segment != kCachedSegmentBase && segment != kUncachedSegmentBase) return 0;
   const uint32_t physical = address & kSegmentOffsetMask;
-  if (physical < memorySize_) return state_[size_t(kMemoryImageOffset) + (physical ^ 3)];
+  if (physical < memorySize_) return memory_[physical ^ 3];
   if (physical < kCartridgeBase || physical >= kCartridgeEnd) return 0;
   const uint32_t offset = physical - kCartridgeBase;
   if (offset - kCartridgeBuildOffset < 2) return buildBytes_[offset - kCartridgeBuildOffset];
@@ -96,10 +75,19 @@ void SimulatedConsole::StoreByte(uint32_t address, uint8_t value) {
   const uint32_t segment = address & kSegmentMask;
   if (segment != kCachedSegmentBase && segment != kUncachedSegmentBase) return;
   const uint32_t physical = address & kSegmentOffsetMask;
-  if (physical < memorySize_) state_[size_t(kMemoryImageOffset) + (physical ^ 3)] = value;  // the cartridge is read-only
+  if (physical < memorySize_) memory_[physical ^ 3] = value;  // the cartridge is read-only
 }
 
-Status SimulatedConsole::WriteSaveState(const std::string& path) const { return WriteFileAtomically(path, state_); }
+std::vector<uint8_t> SimulatedConsole::SaveStateBytes() const {
+  auto bytes = EncodeSaveStateFile(state_, memory_);
+  return bytes ? std::move(bytes.value()) : std::vector<uint8_t>();
+}
+
+Status SimulatedConsole::WriteSaveState(const std::string& path) const {
+  auto bytes = EncodeSaveStateFile(state_, memory_);
+  if (!bytes) return Status::Fail(bytes.message());
+  return WriteFileAtomically(path, bytes.value());
+}
 
 uint8_t SimulatedConsole::ReadPort(uint16_t port) {
   switch (port) {
@@ -217,8 +205,8 @@ void SimulatedConsole::OnByte(uint8_t byte) {
     case Stage::Operands:
       operands_[operandCount_++] = byte;
       if (operandCount_ == 8) {
-        address_ = uint32_t(operands_[0]) << 24 | uint32_t(operands_[1]) << 16 | uint32_t(operands_[2]) << 8 | operands_[3];
-        length_ = uint32_t(operands_[4]) << 24 | uint32_t(operands_[5]) << 16 | uint32_t(operands_[6]) << 8 | operands_[7];
+        address_ = LoadBe32(operands_);
+        length_ = LoadBe32(operands_ + 4);
         index_ = 0;
         stage_ = length_ == 0 ? Stage::Trailer : Stage::Data;
       }

@@ -6,13 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
 #include "gamemem/port_io.h"
-#include "textures/game_version.h"
+#include "gamemem/save_state.h"
 
 namespace visograft {
 
@@ -31,19 +32,29 @@ struct SimulatedConsoleOptions {
   uint32_t acknowledgeDelayReads = 0;
 };
 
+// The game's side of what the console serves: the size of its memory and the cartridge bytes the
+// link reads. Knowing the game is the layer above's business; it says this for a save state.
+struct SimulatedCartridge {
+  uint32_t memorySize = 0;
+  uint8_t buildBytes[2] = {};
+  uint8_t nameBytes[4] = {};
+};
+using CartridgeLookup = std::function<Result<SimulatedCartridge>(const SaveStateFile&)>;
+
 class SimulatedConsole : public PortIo {
  public:
-  // The save state's game decides the size of the memory served.
-  static Result<std::unique_ptr<SimulatedConsole>> FromSaveState(std::vector<uint8_t> stateBytes,
-                                                                 const SimulatedConsoleOptions& options);
-  static Result<std::unique_ptr<SimulatedConsole>> Open(const std::string& path, const SimulatedConsoleOptions& options);
+  static std::unique_ptr<SimulatedConsole> FromSaveState(SaveStateFile state, const SimulatedCartridge& cartridge,
+                                                         const SimulatedConsoleOptions& options);
+  // Reads the save state at path; cartridgeFor says what it serves, or why it cannot.
+  static Result<std::unique_ptr<SimulatedConsole>> Open(const std::string& path,
+                                                        const CartridgeLookup& cartridgeFor,
+                                                        const SimulatedConsoleOptions& options);
 
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;
 
   // The byte the console reads at a console address (main memory or cartridge).
   uint8_t ConsoleByte(uint32_t address) const;
-  GameKind game() const { return game_; }
   uint32_t MemorySize() const { return memorySize_; }
   // Nibbles answered so far: where a console told to stop answering would stop.
   uint64_t NibblesAnswered() const { return nibblesAnswered_; }
@@ -51,13 +62,13 @@ class SimulatedConsole : public PortIo {
   bool InGame() const { return stage_ == Stage::AwaitingAttention && returnedToGame_; }
 
   // The loaded save state with the memory image replaced by the console's memory as it is now.
-  const std::vector<uint8_t>& SaveStateBytes() const { return state_; }
+  std::vector<uint8_t> SaveStateBytes() const;
   Status WriteSaveState(const std::string& path) const;
 
  private:
   enum class Stage { AwaitingAttention, Probe, Talk, Operands, Data, Trailer };
 
-  SimulatedConsole(std::vector<uint8_t> stateBytes, GameKind game, const SimulatedConsoleOptions& options);
+  SimulatedConsole(SaveStateFile state, const SimulatedCartridge& cartridge, const SimulatedConsoleOptions& options);
 
   void WriteData(uint8_t value);
   void OnAttention();
@@ -70,8 +81,8 @@ class SimulatedConsole : public PortIo {
   void StoreByte(uint32_t address, uint8_t value);
   bool Dead() const;
 
-  std::vector<uint8_t> state_;  // the save state's bytes; the image within is console memory
-  GameKind game_;
+  SaveStateFile state_;          // as read; its memory image is where memory_ started
+  std::vector<uint8_t> memory_;  // the console's memory, stored as the save state stores its image
   uint32_t memorySize_;
   uint8_t buildBytes_[2] = {};
   uint8_t nameBytes_[4] = {};

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "app/front_end.h"
+#include "common/message.h"
 #include "textures/texture_record.h"
 
 namespace visograft {

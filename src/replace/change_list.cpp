@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
-#include "app/session.h"
 #include "textures/odd_rows.h"
 
 namespace visograft {
 
-std::vector<int> BuildChangeList(const Session& session) {
+std::vector<int> BuildChangeList(std::span<const TextureRecord> table, int32_t count) {
   std::vector<int> list;
-  const int count = std::clamp(session.TextureCount, 0, kTextureTableSize);
-  for (int i = 0; i < count; ++i)
-    if (session.TextureTable[i].changed == 1) list.push_back(i);
+  const int records = std::clamp<int32_t>(count, 0, int32_t(table.size()));
+  for (int i = 0; i < records; ++i)
+    if (table[size_t(i)].changed == 1) list.push_back(i);
   std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
-    return session.TextureTable[a].texelAddress < session.TextureTable[b].texelAddress;
+    return table[size_t(a)].texelAddress < table[size_t(b)].texelAddress;
   });
   return list;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "textures/game_version.h"
@@ -11,11 +12,9 @@
 
 namespace visograft {
 
-struct Session;
-
-// The indices of the changed records, ordered by texel address (unsigned), equal addresses in
+// The indices of the changed records among the first count of the table, ordered by texel address (unsigned), equal addresses in
 // table order. Every changed record is in it, however many there are.
-std::vector<int> BuildChangeList(const Session& session);
+std::vector<int> BuildChangeList(std::span<const TextureRecord> table, int32_t count);
 
 // A changed texture as the write-back lays it out.
 struct TextureStretch {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/session.h"
+#include "common/byte_order.h"
 #include "common/text_format.h"
-#include "gamemem/save_state.h"
 #include "replace/change_list.h"
 
 namespace visograft {
@@ -16,8 +15,7 @@ namespace {
 std::array<uint8_t, kTexelWords * 4> StoredTexelBytes(const TextureRecord& record, OddRowSwap swap) {
   const std::array<uint32_t, kTexelWords> words = StoredTexelWords(record, swap);
   std::array<uint8_t, kTexelWords * 4> bytes;
-  for (size_t w = 0; w < words.size(); ++w)
-    for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = uint8_t(words[w] >> (8 * b));
+  for (size_t w = 0; w < words.size(); ++w) StoreLe32(bytes.data() + 4 * w, words[w]);
   return bytes;
 }
 
@@ -26,25 +24,23 @@ std::array<uint8_t, kTexelWords * 4> StoredTexelBytes(const TextureRecord& recor
 void PutPalette(std::vector<uint8_t>& out, size_t paletteOffset, const TextureRecord& record, uint32_t entries) {
   for (uint32_t i = 0; i < entries; ++i) {
     const size_t at = paletteOffset + 4 * size_t(i / 2) + (i % 2 == 0 ? 2 : 0);
-    out[at] = uint8_t(record.palette[i]);
-    out[at + 1] = uint8_t(record.palette[i] >> 8);
+    StoreLe16(out.data() + at, record.palette[i]);
   }
 }
 
 }  // namespace
 
-Result<std::vector<uint8_t>> BuildNewSaveState(const Session& session, std::span<const uint8_t> source,
-                                               std::span<const int> changeList) {
+Result<std::vector<uint8_t>> BuildNewSaveState(GameKind game, std::span<const TextureRecord> table,
+                                               const SaveStateFile& source, std::span<const int> changeList) {
   using R = Result<std::vector<uint8_t>>;
-  const GameKind game = session.LoadedGame;
   const size_t end = SaveStateEnd(game);
-  if (source.size() < end)
+  if (source.bytes().size() < end)
     return R::Fail(Format("The loaded save state holds %zu bytes, fewer than the %zu of a save state of this game.",
-                          source.size(), end));
+                          source.bytes().size(), end));
   const uint64_t imageSize = MemoryImageSize(game);
 
   for (int index : changeList) {
-    const TextureStretch stretch = StretchOf(game, session.TextureTable[index]);
+    const TextureStretch stretch = StretchOf(game, table[size_t(index)]);
     const uint64_t paletteBytes = 2 * uint64_t((stretch.paletteEntries + 1) / 2 * 2);
     const uint64_t stretchEnd = stretch.paletteAddress() + paletteBytes;
     if (stretchEnd > imageSize)
@@ -54,29 +50,34 @@ Result<std::vector<uint8_t>> BuildNewSaveState(const Session& session, std::span
                             static_cast<unsigned long long>(imageSize)));
   }
 
-  std::vector<uint8_t> out(source.begin(), source.begin() + std::ptrdiff_t(end));
+  // The image of this game's size; the file around it is the writer's business.
+  const std::span<const uint8_t> sourceImage = source.image().first(size_t(imageSize));
+  std::vector<uint8_t> out(sourceImage.begin(), sourceImage.end());
   std::vector<std::array<uint8_t, kTexelWords * 4>> storedTexels;
   storedTexels.reserve(changeList.size());
   for (int index : changeList) {
-    const TextureRecord& record = session.TextureTable[index];
+    const TextureRecord& record = table[size_t(index)];
     storedTexels.push_back(StoredTexelBytes(record, StretchOf(game, record).swap));
   }
   // Filler first, so that no texture's texels or palette are covered by another's filler.
   for (size_t k = 0; k < changeList.size(); ++k) {
-    const TextureStretch stretch = StretchOf(game, session.TextureTable[changeList[k]]);
+    const TextureStretch stretch = StretchOf(game, table[size_t(changeList[k])]);
     const auto& stored = storedTexels[k];
-    const size_t gapOffset = kMemoryImageOffset + size_t(stretch.texelAddress) + stretch.texelBytes;
+    const size_t gapOffset = size_t(stretch.texelAddress) + stretch.texelBytes;
     for (size_t g = 0; g < stretch.gap && g < stored.size(); ++g) out[gapOffset + g] = stored[g];
   }
   for (size_t k = 0; k < changeList.size(); ++k) {
-    const TextureRecord& record = session.TextureTable[changeList[k]];
+    const TextureRecord& record = table[size_t(changeList[k])];
     const TextureStretch stretch = StretchOf(game, record);
     const auto& stored = storedTexels[k];
-    const size_t texelOffset = kMemoryImageOffset + size_t(stretch.texelAddress);
+    const size_t texelOffset = size_t(stretch.texelAddress);
     std::copy_n(stored.begin(), stretch.texelBytes, out.begin() + std::ptrdiff_t(texelOffset));
-    PutPalette(out, kMemoryImageOffset + size_t(stretch.paletteAddress()), record, stretch.paletteEntries);
+    PutPalette(out, size_t(stretch.paletteAddress()), record, stretch.paletteEntries);
   }
-  return out;
+  auto file = EncodeSaveStateFile(source, out);
+  // A save state of this game ends after its trailer; nothing further of the source is carried.
+  if (file) file->resize(end);
+  return file;
 }
 
 }  // namespace visograft

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "common/result.h"
+#include "gamemem/save_state.h"
+#include "textures/game_version.h"
+#include "textures/texture_record.h"
 
 namespace visograft {
-
-struct Session;
 
 // The source's first SaveStateEnd bytes with every listed record patched in: its texels with the
 // odd rows exchanged back, its gap filled with its first texel bytes as written, and its palette,
@@ -17,7 +18,7 @@ struct Session;
 // Where stretches overlap, gap filler never covers texels or palettes, and of two textures the
 // later one in the list wins. Fails, naming the record, when a stretch reaches beyond the memory
 // image, and when the source is shorter than a save state of the loaded game.
-Result<std::vector<uint8_t>> BuildNewSaveState(const Session& session, std::span<const uint8_t> source,
-                                               std::span<const int> changeList);
+Result<std::vector<uint8_t>> BuildNewSaveState(GameKind game, std::span<const TextureRecord> table,
+                                               const SaveStateFile& source, std::span<const int> changeList);
 
 }  // namespace visograft

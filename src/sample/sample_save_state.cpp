@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/byte_order.h"
 #include "gamemem/save_state.h"
 #include "sample/face_painter.h"
 #include "textures/odd_rows.h"
@@ -22,10 +23,8 @@ constexpr uint32_t kSecondGameDataStart = 0x010000;
 constexpr uint32_t kDataAlignment = 16;  // keeps a texel pointer's low byte from looking like a format
 
 void PutBig32(std::vector<uint8_t>& memory, uint32_t address, uint32_t value) {
-  memory[address] = uint8_t(value >> 24);
-  memory[address + 1] = uint8_t(value >> 16);
-  memory[address + 2] = uint8_t(value >> 8);
-  memory[address + 3] = uint8_t(value);
+  (void)memory.at(size_t(address) + 3);  // throws rather than write past the image
+  StoreBe32(memory.data() + address, value);
 }
 
 int PaletteSizeFor(TexelDepth depth, int index) {
@@ -81,8 +80,7 @@ Result<std::vector<uint8_t>> MakeSampleMemory(const SampleOptions& options) {
     for (uint32_t g = 0; g < gap; ++g) memory[data + texelBytes + g] = memory[data + g % texelBytes];
     const uint32_t palette = data + texelBytes + gap;
     for (int i = 0; i < paletteSize; ++i) {
-      memory[palette + 2 * uint32_t(i)] = uint8_t(face.palette[size_t(i)] >> 8);
-      memory[palette + 2 * uint32_t(i) + 1] = uint8_t(face.palette[size_t(i)]);
+      StoreBe16(&memory.at(palette + 2 * uint32_t(i)), face.palette[size_t(i)]);
     }
 
     const uint32_t entry = tableStart + stride * uint32_t(k);

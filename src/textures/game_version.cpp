@@ -34,7 +34,7 @@ std::optional<GameKind> RecognizeSaveState(const std::string& extension, uint32_
 
 uint32_t MemoryImageSize(GameKind game) { return game == GameKind::FirstGame ? 0x400000 : 0x800000; }
 
-uint32_t SaveStateEnd(GameKind game) { return kMemoryImageOffset + MemoryImageSize(game) + kSaveStateTrailer; }
+uint32_t SaveStateEnd(GameKind game) { return uint32_t(SaveStateFileEnd(MemoryImageSize(game))); }
 
 const char* BuildName(GameBuild build) {
   switch (build) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "gamemem/memory_address.h"
+
 namespace visograft {
 
 enum class GameKind : int32_t { FirstGame = 0, SecondGame = 1 };
@@ -14,9 +16,6 @@ struct ScanRange {
   uint32_t start = 0;  // inclusive
   uint32_t end = 0;    // exclusive
 };
-
-inline constexpr uint32_t kPhysicalAddressMask = 0x0FFFFFFF;
-inline constexpr uint32_t kCachedSegment = 0x80000000;
 
 // Name words ("BRAS", "Quil", "QUIL" taken big-endian).
 inline constexpr uint32_t kFirstGameNameWord = 0x42524153;

@@ -2,15 +2,13 @@
 
 #include <cstring>
 
-#include "dib/dib.h"
+#include "common/byte_order.h"
+#include "pictures/dib.h"
 
 namespace visograft {
 
 namespace {
 
-uint32_t Le32(const uint8_t* at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
 
 // One colour channel of a bit-field pixel: where its bits lie and how many there are.
 struct Channel {
@@ -89,9 +87,9 @@ QImage DibToImage(const CDib& dib) {
   const int bitCount = header.biBitCount;
   const bool bitfields = header.biCompression == kBitfieldsCompression;
   const std::span<const uint8_t> info = dib.InfoBlock();
-  const Channel red(bitfields ? Le32(&info[40]) : 0x00FF0000);
-  const Channel green(bitfields ? Le32(&info[44]) : 0x0000FF00);
-  const Channel blue(bitfields ? Le32(&info[48]) : 0x000000FF);
+  const Channel red(bitfields ? LoadLe32(&info[40]) : 0x00FF0000);
+  const Channel green(bitfields ? LoadLe32(&info[44]) : 0x0000FF00);
+  const Channel blue(bitfields ? LoadLe32(&info[48]) : 0x000000FF);
   for (int y = 0; y < int(height); ++y) {
     // Bottom-up rows: the first stored row is the bottom line of the picture.
     const int stored = topDown ? y : int(height) - 1 - y;
@@ -114,7 +112,7 @@ QImage DibToImage(const CDib& dib) {
         break;
       case 32:
         for (int x = 0; x < width; ++x) {
-          const uint32_t pixel = Le32(row + 4 * x);
+          const uint32_t pixel = LoadLe32(row + 4 * x);
           reinterpret_cast<QRgb*>(line)[x] = qRgb(red.Level(pixel), green.Level(pixel), blue.Level(pixel));
         }
         break;

@@ -15,7 +15,7 @@
 
 #include "app/front_end.h"
 #include "app/session.h"
-#include "textures/texture_cache.h"
+#include "app/texture_cache.h"
 #include "ui/desktop_dialogs.h"
 #include "ui/main_dlg.h"
 

@@ -15,14 +15,14 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/load_textures.h"
+#include "app/replace_with_bitmap.h"
+#include "app/save_as_bitmap.h"
 #include "app/session.h"
 #include "app/settings_file.h"
+#include "app/write_new_textures.h"
 #include "common/text_format.h"
-#include "dib/dib.h"
-#include "replace/replace_with_bitmap.h"
-#include "replace/write_new_textures.h"
-#include "textures/load_textures.h"
-#include "textures/save_as_bitmap.h"
+#include "pictures/dib.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_answerer.h"
 #include "ui/dialog_units.h"
@@ -86,8 +86,7 @@ CMainDlg::~CMainDlg() {
   WaitForJob();
   session_.recordMade = nullptr;
   // The console reports through this window's front end; it must not outlive it.
-  session_.console = nullptr;
-  session_.ownedConsole.reset();
+  session_.console.reset();
 }
 
 void CMainDlg::CreateMenus() {
@@ -161,8 +160,8 @@ void CMainDlg::CreateControls() {
     statusLabel_->resize(std::min(statusLabel_->width(), emulatorButton_->x() - statusLabel_->x()), statusLabel_->height());
   }
   sourceGroup_ = new QButtonGroup(this);
-  sourceGroup_->addButton(emulatorButton_, int(SourceMode::Emulator));
-  sourceGroup_->addButton(consoleButton_, int(SourceMode::Console));
+  sourceGroup_->addButton(emulatorButton_, int(GameSource::Emulator));
+  sourceGroup_->addButton(consoleButton_, int(GameSource::Console));
 
   // Shown while a job runs, in the part of the status line its texts leave free.
   progressBar_ = new QProgressBar(client_);
@@ -246,7 +245,7 @@ bool CMainDlg::OnInitDialog() {
   }
   SetUpImageList();
   m_statusText = kChooseSourceText;
-  m_sourceMode = int(SourceMode::Emulator);
+  m_sourceMode = int(GameSource::Emulator);
   UpdateData(false);
   if (session_.ExeFolder.empty()) session_.ExeFolder = ExecutableFolder();
   PrepareSettingsFile(session_.ExeFolder);

@@ -103,7 +103,7 @@ class CMainDlg : public QDialog {
 
   // The members bound to the controls.
   QString m_statusText;
-  int m_sourceMode = 0;  // SourceMode: 0 Emulator, 1 Console
+  int m_sourceMode = 0;  // GameSource: 0 Emulator, 1 Console
 
   // Every ending of the window (Quit, closing, Enter, Escape) comes through here, so the
   // cache bitmaps of the current load never outlive the window. During a job it asks whether

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/load_textures.h"
+#include "app/save_as_bitmap.h"
 #include "app/session.h"
 #include "support/fake_front_end.h"
 #include "support/run_process.h"
 #include "support/save_state_builder.h"
 #include "support/temp_dir.h"
-#include "textures/load_textures.h"
-#include "textures/save_as_bitmap.h"
 
 namespace visograft {
 namespace {

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/load_textures.h"
 #include "app/session.h"
+#include "pictures/texture_bitmap.h"
 #include "replace/encode_bitmap.h"
 #include "support/fake_front_end.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
-#include "textures/load_textures.h"
-#include "textures/texture_bitmap.h"
 
 namespace visograft {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/console_opening.h"
 #include "gamemem/console_link.h"
 #include "gamemem/simulated_console.h"
 #include "port_recorder.h"
@@ -30,7 +31,7 @@ int64_t NibblesThroughTrailer(uint32_t length) { return 2 + 4 + 2 + 16 + 2 * int
 struct Rig {
   explicit Rig(const SimulatedConsoleOptions& options = {},
                const SaveStateBuilder& state = SaveStateBuilder(kFirstGameNameWord, 0x45, 0x200000))
-      : console(MakeSimulator(options, state)), ports(*console), link(ports, frontEnd), commands(link) {}
+      : console(MakeSimulator(options, state)), ports(*console), link(ports, ReportCommsTimeout(frontEnd)), commands(link) {}
   std::unique_ptr<SimulatedConsole> console;
   RecordingPortIo ports;
   FakeFrontEnd frontEnd;

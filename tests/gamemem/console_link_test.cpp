@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/console_opening.h"
 #include "gamemem/simulated_console.h"
 #include "port_recorder.h"
 #include "sim_fixture.h"
@@ -35,7 +36,7 @@ void ScriptInstantNibble(ScriptedPortIo& ports, uint8_t answer) {
 TEST(ConsoleLinkTest, ByteGoesOutHighNibbleFirstWithAcknowledgeAndReleaseAfterEach) {
   ScriptedPortIo ports;
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   ScriptInstantNibble(ports, 6);
   ScriptInstantNibble(ports, 7);
 
@@ -54,7 +55,7 @@ TEST(ConsoleLinkTest, AnswerNibbleTakesBit7Inverted) {
   for (const auto& c : cases) {
     ScriptedPortIo ports;
     FakeFrontEnd frontEnd;
-    ConsoleLink link(ports, frontEnd);
+    ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
     ports.parallelStatus = {0x08, 0x08, c.status, 0x80, 0x80};
     EXPECT_EQ(link.ExchangeNibble(0), c.nibble) << std::hex << int(c.status);
   }
@@ -63,7 +64,7 @@ TEST(ConsoleLinkTest, AnswerNibbleTakesBit7Inverted) {
 TEST(ConsoleLinkTest, EachLineChangeMustBeSeenByTwoSeparateWaits) {
   ScriptedPortIo ports;
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   // Set, then a dropout before it is seen set again; released, then a bounce before it is seen
   // released again.
   ports.parallelStatus = {0x80, 0x08, 0x80, 0x80, 0x08, 0x78, 0x08, 0x80, 0x08, 0x80};
@@ -79,7 +80,7 @@ TEST(ConsoleLinkTest, EachLineChangeMustBeSeenByTwoSeparateWaits) {
 TEST(ConsoleLinkTest, SendWord32SendsNibblesMostSignificantFirst) {
   ScriptedPortIo ports;
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   for (int i = 0; i < 8; ++i) ScriptInstantNibble(ports, 0);
   link.SendWord32(0x12345678);
   EXPECT_EQ(WireTrace(ports.ops), "12345678");
@@ -88,7 +89,7 @@ TEST(ConsoleLinkTest, SendWord32SendsNibblesMostSignificantFirst) {
 TEST(ConsoleLinkTest, SilentConsoleStallsTheExchangeAfterTheBoundWithOneTimeout) {
   ScriptedPortIo ports;
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd, 50);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd), 50);
 
   EXPECT_EQ(link.ExchangeNibble(5), 0);
   ASSERT_EQ(ports.ops.size(), 52u);
@@ -113,7 +114,7 @@ TEST(ConsoleLinkTest, SilentConsoleStallsTheExchangeAfterTheBoundWithOneTimeout)
 TEST(ConsoleLinkTest, AcknowledgeThatNeverDropsStallsToo) {
   ScriptedPortIo ports;
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd, 20);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd), 20);
   ports.idleParallelStatus = 0x08;
   EXPECT_EQ(link.ExchangeNibble(3), 0);
   EXPECT_TRUE(link.Stalled());
@@ -144,7 +145,7 @@ TEST(ConsoleLinkTest, TimedNibbleCountsItsPolls) {
   for (Case& c : cases) {
     ScriptedPortIo ports;
     FakeFrontEnd frontEnd;
-    ConsoleLink link(ports, frontEnd);
+    ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
     ports.idleParallelStatus = c.idle;
     ports.parallelStatus = c.script;
     EXPECT_EQ(link.ExchangeNibbleTimed(0x13), c.expected) << c.name;
@@ -160,7 +161,7 @@ TEST(ConsoleLinkTest, ConnectWithAnAnsweringConsoleExchangesTheAttentionByteOnce
   auto console = MakeSimulator();
   RecordingPortIo ports(*console);
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
 
   EXPECT_TRUE(link.Connect(kAttentionByte));
   const std::vector<testing::PortOp> expected = {W(kData, 0x03),   W(kData, 0x10), R(kStatus, 0xE8), R(kStatus, 0xE8),
@@ -175,7 +176,7 @@ TEST(ConsoleLinkTest, ProbeAnsweredAtTheLastParallelAttemptNeverTriesTheByteInte
   auto console = MakeSimulator({.answerProbeAtAttempt = 1000});
   RecordingPortIo ports(*console);
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
 
   EXPECT_TRUE(link.Connect(kAttentionByte));
   EXPECT_EQ(CountWrites(ports.ops, kData, kAttentionByte), 1000u);
@@ -193,7 +194,7 @@ TEST(ConsoleLinkTest, ProbeAnsweredAtTheLastByteInterfaceAttemptSelectsIt) {
   auto console = MakeSimulator({.answerProbeAtAttempt = 1000, .probeOnByteInterfaceOnly = true});
   RecordingPortIo ports(*console);
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
 
   EXPECT_TRUE(link.Connect(kAttentionByte));
   EXPECT_TRUE(link.ByteInterfaceSelected());
@@ -213,7 +214,7 @@ TEST(ConsoleLinkTest, NoConsoleOnEitherInterfaceTimesOutOnceAndSelectsTheParalle
   auto console = MakeSimulator({.neverAnswer = true});
   RecordingPortIo ports(*console);
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
 
   EXPECT_FALSE(link.Connect(kAttentionByte));
   EXPECT_EQ(CountWrites(ports.ops, kData, kAttentionByte), 1000u);
@@ -230,7 +231,7 @@ TEST(ConsoleLinkTest, NoConsoleOnEitherInterfaceTimesOutOnceAndSelectsTheParalle
 TEST(ConsoleLinkTest, ByteInterfaceWaitLooksAtNineHundredNinetyNineReads) {
   ScriptedPortIo ports;
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   // Select the byte interface: the parallel port stays silent, the byte interface answers 'g'.
   ports.byteStatus = {0x00, 0x00};
   ports.byteData = {'g', 'g'};
@@ -258,7 +259,7 @@ TEST(ConsoleLinkTest, HandshakeSendsGThenT) {
   auto console = MakeSimulator();
   RecordingPortIo ports(*console);
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   ASSERT_TRUE(link.Connect(kAttentionByte));
   ports.ops.clear();
   link.Handshake();
@@ -269,7 +270,7 @@ TEST(ConsoleLinkTest, HandshakeWithoutTSendsExactly101G) {
   auto console = MakeSimulator({.neverAnswerT = true});
   RecordingPortIo ports(*console);
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   ASSERT_TRUE(link.Connect(kAttentionByte));
   ports.ops.clear();
   link.Handshake();
@@ -283,7 +284,7 @@ TEST(ConsoleLinkTest, HandshakeWithoutTSendsExactly101G) {
 TEST(ConsoleLinkTest, HandshakeWithoutGStopsAfter101G) {
   ScriptedPortIo ports;
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   for (int i = 0; i < 202; ++i) ScriptInstantNibble(ports, 0);  // every answer 0x00
   link.Handshake();
   std::string expected;
@@ -295,7 +296,7 @@ TEST(ConsoleLinkTest, ConsoleThatTakesItsTimeIsWaitedFor) {
   auto console = MakeSimulator({.acknowledgeDelayReads = 7});
   RecordingPortIo ports(*console);
   FakeFrontEnd frontEnd;
-  ConsoleLink link(ports, frontEnd);
+  ConsoleLink link(ports, ReportCommsTimeout(frontEnd));
   ASSERT_TRUE(link.Connect(kAttentionByte));
   link.Handshake();
   EXPECT_EQ(link.ExchangeByte(0x47), 0x67);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/load_textures.h"
 #include "app/session.h"
 #include "common/text_format.h"
 #include "gamemem/console_factory.h"
@@ -12,7 +13,6 @@
 #include "support/fake_front_end.h"
 #include "support/save_state_builder.h"
 #include "support/temp_dir.h"
-#include "textures/load_textures.h"
 
 namespace visograft {
 namespace {
@@ -33,7 +33,7 @@ class ConsoleLoadTest : public ::testing::Test {
   void WriteSettings(const std::string& text) { testing::WriteBytes(dir.File("quillface.ini"), {text.begin(), text.end()}); }
 
   CommandOutcome LoadEmulator(Session& session, FakeFrontEnd& frontEnd, const std::string& path) {
-    frontEnd.sourceMode = int(SourceMode::Emulator);
+    frontEnd.sourceMode = int(GameSource::Emulator);
     frontEnd.fileAnswers.push_back(path);
     return LoadGameTextures(session, frontEnd);
   }
@@ -41,12 +41,12 @@ class ConsoleLoadTest : public ::testing::Test {
   CommandOutcome LoadConsole(Session& session, FakeFrontEnd& frontEnd, const std::string& linkText) {
     session.linkOptions.linkText = linkText;
     session.ExeFolder = dir.path().string();
-    frontEnd.sourceMode = int(SourceMode::Console);
+    frontEnd.sourceMode = int(GameSource::Console);
     return LoadGameTextures(session, frontEnd);
   }
 
   static SimulatedConsole& Simulator(Session& session) {
-    return *static_cast<LinkedConsole*>(session.console)->simulator();
+    return *static_cast<LinkedConsole*>(session.console.get())->simulator();
   }
 
   static void ExpectSameRecords(const Session& expected, const Session& actual, int count) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/console_opening.h"
 #include "gamemem/console_factory.h"
 #include "gamemem/simulated_console.h"
 #include "sample/sample_save_state.h"

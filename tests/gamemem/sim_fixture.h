@@ -7,12 +7,13 @@
 #include "gamemem/simulated_console.h"
 #include "support/save_state_builder.h"
 #include "textures/game_version.h"
+#include "textures/simulated_cartridge.h"
 
 namespace visograft::testing {
 
 inline std::unique_ptr<SimulatedConsole> MakeSimulator(const SimulatedConsoleOptions& options = {},
                                                        const SaveStateBuilder& state = SaveStateBuilder(kFirstGameNameWord, 0x45, 0x1000)) {
-  auto console = SimulatedConsole::FromSaveState(state.Bytes(), options);
+  auto console = MakeSimulatedConsole(state.Bytes(), options);
   if (!console) throw std::runtime_error(console.message());
   return std::move(console.value());
 }

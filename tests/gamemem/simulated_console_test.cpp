@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/console_opening.h"
 #include "app/session.h"
 #include "gamemem/console_commands.h"
 #include "gamemem/console_link.h"
@@ -10,6 +11,7 @@
 #include "sim_fixture.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
+#include "textures/simulated_cartridge.h"
 
 namespace visograft {
 namespace {
@@ -20,7 +22,7 @@ using testing::SaveStateBuilder;
 
 struct Wired {
   explicit Wired(std::unique_ptr<SimulatedConsole> simulated)
-      : console(std::move(simulated)), link(*console, frontEnd), commands(link) {}
+      : console(std::move(simulated)), link(*console, ReportCommsTimeout(frontEnd)), commands(link) {}
   std::vector<uint8_t> Read(uint32_t address, uint32_t length) {
     std::vector<uint8_t> bytes(length);
     EXPECT_TRUE(commands.ReadBlock(address, length, bytes.data()));
@@ -47,9 +49,8 @@ TEST(SimulatedConsoleTest, CartridgeDeliversBrswAndTheBuildBytesOfTheCountryCode
 TEST(SimulatedConsoleTest, SecondGameCartridgeNamesItselfAndServesEightMegabytes) {
   auto state = MakeSampleSaveState({.game = GameKind::SecondGame, .countryCode = 0x50, .textures = 0});
   ASSERT_TRUE(state);
-  auto console = SimulatedConsole::FromSaveState(state.value(), {});
+  auto console = MakeSimulatedConsole(state.value(), {});
   ASSERT_TRUE(console);
-  EXPECT_EQ(console.value()->game(), GameKind::SecondGame);
   EXPECT_EQ(console.value()->MemorySize(), 0x800000u);
   Wired wired(std::move(console.value()));
   // The first, second, fifth and sixth characters of "QUILTWORK".
@@ -76,16 +77,14 @@ TEST(SimulatedConsoleTest, GameWordReadsTheSameOverTheConsoleAsFromTheSaveState)
   const std::vector<uint8_t> bytes = state.Bytes();
 
   Session emulator;
-  emulator.saveState = SaveStateImage::FromBytes(bytes);
+  emulator.saveState = SaveStateFile::FromBytes(bytes);
   Wired wired(MakeSimulator({}, state));
-  Session console;
-  console.ActiveSource = GameSource::Console;
-  console.console = &wired.commands;
+  const GameMemory console{nullptr, &wired.commands};
 
   const uint32_t fileValue = uint32_t(bytes[0x85C]) | uint32_t(bytes[0x85D]) << 8 | uint32_t(bytes[0x85E]) << 16 |
                              uint32_t(bytes[0x85F]) << 24;
-  EXPECT_EQ(ReadGameWord(emulator, 0x100), fileValue);
-  EXPECT_EQ(ReadGameWord(console, 0x100), 0x89ABCDEFu);
+  EXPECT_EQ(emulator.Memory().ReadWord(0x100), fileValue);
+  EXPECT_EQ(console.ReadWord(0x100), 0x89ABCDEFu);
   EXPECT_EQ(fileValue, 0x89ABCDEFu);
 }
 
@@ -93,7 +92,7 @@ TEST(SimulatedConsoleTest, WrittenMemoryGoesBackIntoACopyOfTheSaveState) {
   testing::TempDir dir;
   auto source = MakeSampleSaveState({.textures = 1});
   ASSERT_TRUE(source);
-  auto console = SimulatedConsole::FromSaveState(source.value(), {});
+  auto console = MakeSimulatedConsole(source.value(), {});
   ASSERT_TRUE(console);
   Wired wired(std::move(console.value()));
   const uint8_t bytes[5] = {1, 2, 3, 4, 5};
@@ -118,12 +117,12 @@ TEST(SimulatedConsoleTest, ShortSaveStateIsServedWithZeroesAndWrittenBackWhole) 
 }
 
 TEST(SimulatedConsoleTest, RefusesWhatIsNoSaveStateOfEitherGame) {
-  EXPECT_FALSE(SimulatedConsole::FromSaveState(std::vector<uint8_t>(0x700, 0), {}));
-  auto unknown = SimulatedConsole::FromSaveState(SaveStateBuilder(0x41424344, 0x45, 0x100).Bytes(), {});
+  EXPECT_FALSE(MakeSimulatedConsole(std::vector<uint8_t>(0x700, 0), {}));
+  auto unknown = MakeSimulatedConsole(SaveStateBuilder(0x41424344, 0x45, 0x100).Bytes(), {});
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.message().find("neither"), std::string::npos);
   testing::TempDir dir;
-  auto missing = SimulatedConsole::Open(dir.File("missing.pj"), {});
+  auto missing = SimulatedConsole::Open(dir.File("missing.pj"), CartridgeForSaveState, {});
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.message().find("missing.pj"), std::string::npos);
 }

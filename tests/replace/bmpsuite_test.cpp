@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/replace_with_bitmap.h"
 #include "app/session.h"
 #include "replace/bitmap_bytes.h"
-#include "replace/replace_with_bitmap.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
 

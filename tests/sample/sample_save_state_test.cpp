@@ -2,12 +2,12 @@
 
 #include <set>
 
+#include "app/load_textures.h"
 #include "app/session.h"
 #include "sample/face_painter.h"
 #include "sample/sample_save_state.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
-#include "textures/load_textures.h"
 #include "textures/texture_layout.h"
 
 namespace visograft {

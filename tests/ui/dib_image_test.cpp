@@ -4,8 +4,8 @@
 #include <QtTest>
 #include <vector>
 
-#include "dib/dib.h"
-#include "textures/texture_bitmap.h"
+#include "pictures/dib.h"
+#include "pictures/texture_bitmap.h"
 #include "textures/texture_record.h"
 #include "ui/dib_image.h"
 #include "ui/image_list.h"

@@ -17,14 +17,14 @@
 
 #include "app/session.h"
 #include "common/text_format.h"
-#include "dib/dib.h"
+#include "pictures/dib.h"
 #include "sample/sample_save_state.h"
 #include "ui/dialog_units.h"
 #include "ui/dib_image.h"
 #include "ui/image_list.h"
 #include "ui/main_dlg.h"
-#include "ui/thumbnail_list.h"
 #include "ui/scripted_dialogs.h"
+#include "ui/thumbnail_list.h"
 
 using namespace visograft;
 using visograft::testing::ScriptedDialogs;

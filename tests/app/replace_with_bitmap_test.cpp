@@ -1,4 +1,4 @@
-#include "replace/replace_with_bitmap.h"
+#include "app/replace_with_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "app/session.h"
+#include "pictures/texture_bitmap.h"
 #include "replace/bitmap_bytes.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
-#include "textures/texture_bitmap.h"
 
 namespace visograft {
 namespace {

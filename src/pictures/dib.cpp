@@ -1,25 +1,15 @@
-#include "dib/dib.h"
+#include "pictures/dib.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "common/byte_order.h"
+
 namespace visograft {
 
 namespace {
-
-uint16_t Le16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
-uint32_t Le32(const uint8_t* at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-void PutLe16(uint8_t* at, uint16_t value) {
-  at[0] = uint8_t(value);
-  at[1] = uint8_t(value >> 8);
-}
-void PutLe32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
-}
 
 // Owned and zero-filled, or null when the memory is not there.
 std::unique_ptr<uint8_t[]> ZeroedBlock(uint64_t bytes) {
@@ -51,17 +41,17 @@ BitmapInfoHeader CDib::Header() const {
   BitmapInfoHeader header;
   if (!m_pBMI) return header;
   const uint8_t* b = m_pBMI.get();  // every block holds at least the spare table, so 40 bytes
-  header.biSize = Le32(b);
-  header.biWidth = int32_t(Le32(b + 4));
-  header.biHeight = int32_t(Le32(b + 8));
-  header.biPlanes = Le16(b + 12);
-  header.biBitCount = Le16(b + 14);
-  header.biCompression = Le32(b + 16);
-  header.biSizeImage = Le32(b + 20);
-  header.biXPelsPerMeter = int32_t(Le32(b + 24));
-  header.biYPelsPerMeter = int32_t(Le32(b + 28));
-  header.biClrUsed = Le32(b + 32);
-  header.biClrImportant = Le32(b + 36);
+  header.biSize = LoadLe32(b);
+  header.biWidth = int32_t(LoadLe32(b + 4));
+  header.biHeight = int32_t(LoadLe32(b + 8));
+  header.biPlanes = LoadLe16(b + 12);
+  header.biBitCount = LoadLe16(b + 14);
+  header.biCompression = LoadLe32(b + 16);
+  header.biSizeImage = LoadLe32(b + 20);
+  header.biXPelsPerMeter = int32_t(LoadLe32(b + 24));
+  header.biYPelsPerMeter = int32_t(LoadLe32(b + 28));
+  header.biClrUsed = LoadLe32(b + 32);
+  header.biClrImportant = LoadLe32(b + 36);
   return header;
 }
 
@@ -91,7 +81,7 @@ uint32_t CDib::PaletteSize() const {
   return uint32_t(std::min<uint64_t>(bytes, m_bmiBytes));
 }
 
-void CDib::StoreHeaderWord(size_t at, uint32_t value) { PutLe32(m_pBMI.get() + at, value); }
+void CDib::StoreHeaderWord(size_t at, uint32_t value) { StoreLe32(m_pBMI.get() + at, value); }
 
 bool CDib::ReadBlocks(DibFile& file, uint32_t pixelOffset, uint64_t length) {
   const uint32_t headerBytes = pixelOffset - kFileHeaderBytes;
@@ -111,10 +101,10 @@ bool CDib::ReadBlocks(DibFile& file, uint32_t pixelOffset, uint64_t length) {
 // rewritten in the 40-byte form so that everything after reads one layout.
 void CDib::ConvertCoreHeader() {
   const uint8_t* core = m_pBMI.get();
-  const uint16_t width = Le16(core + 4);
-  const uint16_t height = Le16(core + 6);
-  const uint16_t planes = Le16(core + 8);
-  const uint16_t bitCount = Le16(core + 10);
+  const uint16_t width = LoadLe16(core + 4);
+  const uint16_t height = LoadLe16(core + 6);
+  const uint16_t planes = LoadLe16(core + 8);
+  const uint16_t bitCount = LoadLe16(core + 10);
   uint32_t entries = 0;
   if (bitCount <= 8) {
     const size_t headerBytes = m_bmiBytes - kSpareTableBytes;
@@ -125,12 +115,12 @@ void CDib::ConvertCoreHeader() {
   std::unique_ptr<uint8_t[]> block = ZeroedBlock(bytes);
   if (!block) return;  // left as it is; the checks that follow refuse it
   uint8_t* b = block.get();
-  PutLe32(b, kInfoHeaderBytes);
-  PutLe32(b + 4, width);
-  PutLe32(b + 8, height);
-  PutLe16(b + 12, planes);
-  PutLe16(b + 14, bitCount);
-  PutLe32(b + 32, entries);
+  StoreLe32(b, kInfoHeaderBytes);
+  StoreLe32(b + 4, width);
+  StoreLe32(b + 8, height);
+  StoreLe16(b + 12, planes);
+  StoreLe16(b + 14, bitCount);
+  StoreLe32(b + 32, entries);
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* triple = core + kCoreHeaderBytes + 3 * i;
     std::memcpy(b + kInfoHeaderBytes + 4 * i, triple, 3);
@@ -161,7 +151,7 @@ uint32_t CDib::Read(DibFile& file) {
   uint8_t fileHeader[kFileHeaderBytes];
   if (file.Read(fileHeader, sizeof fileHeader) < sizeof fileHeader) return 0;
   if (fileHeader[0] != 'B' || fileHeader[1] != 'M') return 0;
-  const uint32_t pixelOffset = Le32(fileHeader + 10);
+  const uint32_t pixelOffset = LoadLe32(fileHeader + 10);
   const uint64_t length = file.GetLength();
   // The byte count goes back in 32 bits; the pixels start behind the file header and before
   // the end of the file.
@@ -217,8 +207,8 @@ uint32_t CDib::Save(DibFile& file) {
   if (headerBytes > m_bmiBytes || total > std::numeric_limits<uint32_t>::max()) return 0;
 
   uint8_t fileHeader[kFileHeaderBytes] = {'B', 'M'};
-  PutLe32(fileHeader + 2, uint32_t(total));
-  PutLe32(fileHeader + 10, uint32_t(kFileHeaderBytes + headerBytes));
+  StoreLe32(fileHeader + 2, uint32_t(total));
+  StoreLe32(fileHeader + 10, uint32_t(kFileHeaderBytes + headerBytes));
   if (!file.Write(fileHeader, sizeof fileHeader)) return 0;
   if (!file.Write(m_pBMI.get(), size_t(headerBytes))) return 0;
   if (!file.Write(m_pBits.get(), size_t(imageBytes))) return 0;

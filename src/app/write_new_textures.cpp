@@ -1,4 +1,4 @@
-#include "replace/write_new_textures.h"
+#include "app/write_new_textures.h"
 
 #include <sys/stat.h>
 
@@ -6,6 +6,7 @@
 
 #include "app/front_end.h"
 #include "app/session.h"
+#include "common/byte_order.h"
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "gamemem/console_access.h"
@@ -31,30 +32,33 @@ CommandOutcome Refuse(FrontEnd& frontEnd, std::string text, std::optional<std::s
   return CommandOutcome::Refused;
 }
 
-CommandOutcome WriteSaveState(Session& session, FrontEnd& frontEnd) {
-  if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
+}  // namespace
 
-  std::optional<std::string> target =
-      frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted.pj"));
-  if (!target) return CommandOutcome::Cancelled;
-  if (SameFile(*target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
+CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target) {
+  if (SameFile(target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
 
   // Nothing is created before there is something to write: the chosen file stays as it was.
-  const std::vector<int> changes = BuildChangeList(session);
+  const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
   if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
 
+  // The bytes the load scanned, whatever has happened to the file since. A load that named a
+  // missing file kept none: the file is then tried again, and its own message says why not.
+  SaveStateFile source = session.saveState;
+  if (source.empty()) {
+    auto reread = ReadSaveStateFile(session.LoadedStatePath);
+    if (!reread) return Refuse(frontEnd, reread.message() + " Nothing was written.", kNoSaveCaption);
+    source = std::move(reread.value());
+  }
   const size_t end = SaveStateEnd(session.LoadedGame);
-  auto source = ReadFilePrefix(session.LoadedStatePath, end);
-  if (!source) return Refuse(frontEnd, source.message() + " Nothing was written.", kNoSaveCaption);
-  if (source->size() < end)
+  if (source.bytes().size() < end)
     return Refuse(frontEnd,
                   Format("%s holds %zu bytes, fewer than the %zu bytes of a save state of this game. Nothing was "
                          "written.",
-                         session.LoadedStatePath.c_str(), source->size(), end),
+                         session.LoadedStatePath.c_str(), source.bytes().size(), end),
                   kNoSaveCaption);
-  auto bytes = BuildNewSaveState(session, source.value(), changes);
+  auto bytes = BuildNewSaveState(session.LoadedGame, session.Table(), source, changes);
   if (!bytes) return Refuse(frontEnd, bytes.message() + " Nothing was written.", kNoSaveCaption);
-  if (Status written = WriteFileAtomically(*target, bytes.value()); !written)
+  if (Status written = WriteFileAtomically(target, bytes.value()); !written)
     return Refuse(frontEnd, written.message() + " Nothing was written.", kNoSaveCaption);
 
   frontEnd.SetStatus("Heads changed successfully!");
@@ -63,24 +67,25 @@ CommandOutcome WriteSaveState(Session& session, FrontEnd& frontEnd) {
 
 // Each texture goes out as two block writes, texels then palette, in the console's byte order;
 // the gap between them is left as the console holds it.
-CommandOutcome WriteConsole(Session& session, FrontEnd& frontEnd) {
-  const std::vector<int> changes = BuildChangeList(session);
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job) {
+  const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
   if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
   if (session.console == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
 
   std::vector<int> notSent;
-  for (int index : changes) {
+  for (size_t k = 0; k < changes.size(); ++k) {
+    const int index = changes[k];
+    if (job != nullptr) {
+      job->Report(k, changes.size());
+      if (job->Cancelled()) return CommandOutcome::Cancelled;
+    }
     const TextureRecord& record = session.TextureTable[index];
     const TextureStretch stretch = StretchOf(session.LoadedGame, record);
     const std::array<uint32_t, kTexelWords> words = StoredTexelWords(record, stretch.swap);
     std::array<uint8_t, kTexelWords * 4> texelBytes;
-    for (size_t w = 0; w < words.size(); ++w)
-      for (size_t b = 0; b < 4; ++b) texelBytes[4 * w + b] = uint8_t(words[w] >> (24 - 8 * b));
+    for (size_t w = 0; w < words.size(); ++w) StoreBe32(texelBytes.data() + 4 * w, words[w]);
     std::array<uint8_t, kPaletteEntries * 2> paletteBytes;
-    for (size_t i = 0; i < kPaletteEntries; ++i) {
-      paletteBytes[2 * i] = uint8_t(record.palette[i] >> 8);
-      paletteBytes[2 * i + 1] = uint8_t(record.palette[i]);
-    }
+    for (size_t i = 0; i < kPaletteEntries; ++i) StoreBe16(paletteBytes.data() + 2 * i, record.palette[i]);
     // The console address is the game's pointer as stored.
     const bool texelsSent = session.console->WriteBlock(record.texelAddress, stretch.texelBytes, texelBytes.data());
     const bool paletteSent =
@@ -88,18 +93,21 @@ CommandOutcome WriteConsole(Session& session, FrontEnd& frontEnd) {
                                     2 * stretch.paletteEntries, paletteBytes.data());
     if (!texelsSent || !paletteSent) notSent.push_back(index);
   }
+  if (job != nullptr) job->Report(changes.size(), changes.size());
   if (notSent.empty()) return CommandOutcome::Done;
   std::string list;
   for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);
   return Refuse(frontEnd, "These textures were not sent to the console: " + list + ".", std::nullopt);
 }
 
-}  // namespace
-
 CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd) {
   // The source of the last load decides, not the buttons as they stand now.
-  if (session.ActiveSource == GameSource::Console) return WriteConsole(session, frontEnd);
-  return WriteSaveState(session, frontEnd);
+  if (session.ActiveSource == GameSource::Console) return WriteNewTexturesToConsole(session, frontEnd);
+  if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
+  std::optional<std::string> target =
+      frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted.pj"));
+  if (!target) return CommandOutcome::Cancelled;
+  return WriteNewTexturesToSaveState(session, frontEnd, *target);
 }
 
 }  // namespace visograft

@@ -1,6 +1,8 @@
 // The small commands on the found textures: save one as a bitmap, and clear the cache on exit.
 #pragma once
 
+#include <string>
+
 #include "app/command_outcome.h"
 
 namespace visograft {
@@ -11,6 +13,8 @@ struct Session;
 // Writes the texture at the list's selection mark to a file the user chooses, byte for byte
 // what its cache bitmap holds. Says so when the file cannot be written.
 CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd);
+// The same for record to path, without a dialog.
+CommandOutcome SaveTextureAsBitmap(Session& session, FrontEnd& frontEnd, int record, const std::string& path);
 
 // Deletes the cache bitmaps of the current load; the table stays as it is.
 void RemoveCacheFiles(const Session& session);

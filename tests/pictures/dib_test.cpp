@@ -1,4 +1,4 @@
-#include "dib/dib.h"
+#include "pictures/dib.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/texture_bitmap.h"
 #include "support/temp_dir.h"
-#include "textures/texture_bitmap.h"
 #include "textures/texture_record.h"
 
 namespace visograft {

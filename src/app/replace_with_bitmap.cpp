@@ -1,13 +1,13 @@
-#include "replace/replace_with_bitmap.h"
+#include "app/replace_with_bitmap.h"
 
 #include <algorithm>
 
 #include "app/front_end.h"
 #include "app/session.h"
 #include "common/file_io.h"
+#include "pictures/texture_bitmap.h"
 #include "replace/bitmap_import.h"
 #include "replace/encode_bitmap.h"
-#include "textures/texture_bitmap.h"
 
 namespace visograft {
 
@@ -19,9 +19,13 @@ CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd) {
       frontEnd.ChooseFile(BitmapFileDialog(FileDialogOptions::Kind::Open, "face.bmp"));
   // Case matters: a name ending in BMP is not taken.
   if (!path || FileExtension(*path) != "bmp") return CommandOutcome::Cancelled;
+  return ReplaceTextureWithBitmap(session, frontEnd, mark, *path);
+}
 
+CommandOutcome ReplaceTextureWithBitmap(Session& session, FrontEnd& frontEnd, int mark, const std::string& path) {
+  if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
   // One read serves the header checks and the conversion, so both see the same bytes.
-  auto file = ReadFilePrefix(*path, kBitmapReadLimit);
+  auto file = ReadFilePrefix(path, kBitmapReadLimit);
   if (!file) {
     frontEnd.ShowMessage({file.message(), "Bad file", true});
     return CommandOutcome::Refused;

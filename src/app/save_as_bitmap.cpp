@@ -1,8 +1,8 @@
-#include "textures/save_as_bitmap.h"
+#include "app/save_as_bitmap.h"
 
 #include "app/front_end.h"
 #include "app/session.h"
-#include "textures/texture_bitmap.h"
+#include "pictures/texture_bitmap.h"
 
 namespace visograft {
 
@@ -12,8 +12,13 @@ CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd) {
   std::optional<std::string> path =
       frontEnd.ChooseFile(BitmapFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"));
   if (!path) return CommandOutcome::Cancelled;
+  return SaveTextureAsBitmap(session, frontEnd, mark, *path);
+}
+
+CommandOutcome SaveTextureAsBitmap(Session& session, FrontEnd& frontEnd, int mark, const std::string& path) {
+  if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
   const TextureRecord& record = session.TextureTable[mark];
-  Status written = WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette, *path,
+  Status written = WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette, path,
                                       record.format);
   if (!written) {
     frontEnd.ShowMessage({written.message(), "Save As Bitmap", true});

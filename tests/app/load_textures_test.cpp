@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
+#include "app/load_textures.h"
+#include "app/save_as_bitmap.h"
 #include "app/session.h"
+#include "pictures/texture_bitmap.h"
 #include "support/fake_front_end.h"
 #include "support/save_state_builder.h"
 #include "support/temp_dir.h"
-#include "textures/load_textures.h"
-#include "textures/save_as_bitmap.h"
-#include "textures/texture_bitmap.h"
 
 namespace visograft {
 namespace {
@@ -279,6 +279,30 @@ TEST_F(LoadTest, PointersAndBoundsOutsideTheImageReadAsZero) {
   ASSERT_EQ(session.TextureCount, 2);
   EXPECT_EQ(session.TextureTable[0].texels[0], 0u);
   EXPECT_EQ(session.lastLoad.range.end, 0x0FFFFFFCu);
+}
+
+TEST_F(LoadTest, AJobSeesTheScanGoAndCanStopItKeepingWhatItFound) {
+  SaveStateBuilder state = FirstGame(0x40000, 0x40100);
+  for (uint32_t k = 0; k < 4; ++k) AddTexture(state, 0x40010 + 0x20 * k, 0x20400F09, 0x50000);
+  const std::string path = Write(state, "four.pj");
+
+  JobControl watched;
+  std::vector<std::pair<uint64_t, uint64_t>> reports;
+  watched.progress = [&](uint64_t done, uint64_t total) { reports.emplace_back(done, total); };
+  ASSERT_EQ(LoadFromSaveState(session, frontEnd, path, &watched), CommandOutcome::Done);
+  EXPECT_EQ(session.TextureCount, 4);
+  ASSERT_EQ(reports.size(), 5u);  // before each record, and once at the end
+  EXPECT_EQ(reports.front(), std::make_pair(uint64_t(0x10), uint64_t(0x100)));
+  EXPECT_EQ(reports.back(), std::make_pair(uint64_t(0x100), uint64_t(0x100)));
+
+  JobControl stopping;
+  stopping.progress = [&](uint64_t, uint64_t) {
+    if (session.TextureCount == 2) stopping.cancel = true;
+  };
+  EXPECT_EQ(LoadFromSaveState(session, frontEnd, path, &stopping), CommandOutcome::Cancelled);
+  EXPECT_EQ(session.TextureCount, 2);
+  EXPECT_EQ(frontEnd.status(), "2 Textures Found.");
+  EXPECT_TRUE(frontEnd.messages.empty());
 }
 
 }  // namespace

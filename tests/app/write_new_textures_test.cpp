@@ -1,4 +1,4 @@
-#include "replace/write_new_textures.h"
+#include "app/write_new_textures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/load_textures.h"
 #include "app/session.h"
 #include "gamemem/console_access.h"
 #include "replace/change_list.h"
 #include "sample/sample_save_state.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
-#include "textures/load_textures.h"
 #include "textures/odd_rows.h"
 #include "textures/texture_layout.h"
 
@@ -260,7 +260,7 @@ TEST_F(WriteNewTexturesTest, OrdersTheChangeListByTexelAddress) {
   FillRecord(session.TextureTable[3], 32, 32, 0xC8, 16, 0x80201000, 3);
   FillRecord(session.TextureTable[4], 32, 32, 0xC8, 16, 0x00200000, 4);
   session.TextureTable[2].changed = 0;
-  EXPECT_EQ(BuildChangeList(session), (std::vector<int>{4, 1, 3, 0}));
+  EXPECT_EQ(BuildChangeList(session.Table(), session.TextureCount), (std::vector<int>{4, 1, 3, 0}));
 }
 
 // Every entry of every texture at its own address, every other byte the source's.
@@ -323,7 +323,7 @@ TEST_F(WriteNewTexturesTest, OddPalettesOverlapsAndLongListsKeepEveryEntryInItsP
 // The write as a stream of copies and pieces, in address order: the reference the in-memory
 // patching must match wherever stretches do not overlap and palettes are even.
 std::vector<uint8_t> StreamedWrite(const Session& session, const std::vector<uint8_t>& source) {
-  std::vector<int> list = BuildChangeList(session);
+  std::vector<int> list = BuildChangeList(session.Table(), session.TextureCount);
   const GameKind game = session.LoadedGame;
   std::vector<uint8_t> out;
   auto copy = [&](size_t from, size_t to) { out.insert(out.end(), source.begin() + std::ptrdiff_t(from), source.begin() + std::ptrdiff_t(to)); };
@@ -375,6 +375,24 @@ TEST(WriteNewTexturesSample, RewritingUnchangedTexturesOfEveryKindGivesTheSource
   }
 }
 
+TEST(WriteNewTexturesSample, BuildsFromTheBytesTheLoadReadWhateverBecameOfTheFile) {
+  testing::TempDir dir;
+  Session session;
+  testing::FakeFrontEnd frontEnd;
+  const std::string path = dir.File("sample.pj");
+  LoadSample(session, frontEnd, path, GameKind::FirstGame);
+  const auto loaded = testing::ReadBytes(path);
+  for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
+
+  // Another program replaces the file, then cuts it short, between the load and the write.
+  testing::WriteBytes(path, std::vector<uint8_t>(loaded.size(), 0x5A));
+  std::filesystem::resize_file(path, 0x800);
+  frontEnd.fileAnswers.push_back(dir.File("out.pj"));
+  ASSERT_EQ(WriteNewTextures(session, frontEnd), CommandOutcome::Done);
+  EXPECT_TRUE(testing::ReadBytes(dir.File("out.pj")) == loaded);
+  EXPECT_TRUE(frontEnd.messages.empty());
+}
+
 TEST(WriteNewTexturesSample, MatchesTheStreamedWrite) {
   for (GameKind game : {GameKind::FirstGame, GameKind::SecondGame}) {
     testing::TempDir dir;
@@ -419,11 +437,17 @@ class WriteToConsoleTest : public ::testing::Test {
   void SetUp() override {
     session.LoadedGame = GameKind::FirstGame;
     session.ActiveSource = GameSource::Console;
-    session.console = &console;
-    frontEnd.sourceMode = int(SourceMode::Emulator);  // the buttons do not decide, the last load does
+    frontEnd.sourceMode = int(GameSource::Emulator);  // the buttons do not decide, the last load does
   }
   Session session;
-  RecordingConsole console;
+  RecordingConsole& console = Lend(session);
+
+  static RecordingConsole& Lend(Session& session) {
+    auto owned = std::make_unique<RecordingConsole>();
+    RecordingConsole& console = *owned;
+    session.console = std::move(owned);
+    return console;
+  }
   testing::FakeFrontEnd frontEnd;
 };
 
@@ -482,6 +506,22 @@ TEST_F(WriteToConsoleTest, NamesTheTexturesThatDidNotReachTheConsole) {
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_EQ(frontEnd.messages[0].text, "These textures were not sent to the console: 3, 7.");
   EXPECT_EQ(frontEnd.messages[0].caption, std::nullopt);
+}
+
+TEST_F(WriteToConsoleTest, AJobSeesEachTextureGoAndCanStopBeforeTheNext) {
+  session.TextureCount = 3;
+  for (int i = 0; i < 3; ++i) FillRecord(session.TextureTable[i], 32, 32, 0xC8, 16, 0x80100000 + 0x1000 * uint32_t(i), 0);
+  JobControl job;
+  std::vector<uint64_t> done;
+  job.progress = [&](uint64_t sent, uint64_t total) {
+    EXPECT_EQ(total, 3u);
+    done.push_back(sent);
+    if (sent == 2) job.cancel = true;
+  };
+  EXPECT_EQ(WriteNewTexturesToConsole(session, frontEnd, &job), CommandOutcome::Cancelled);
+  EXPECT_EQ(done, (std::vector<uint64_t>{0, 1, 2}));
+  EXPECT_EQ(console.writes.size(), 4u) << "two textures sent whole, the third not begun";
+  EXPECT_TRUE(frontEnd.messages.empty());
 }
 
 }  // namespace

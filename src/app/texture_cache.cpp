@@ -1,4 +1,4 @@
-#include "textures/texture_cache.h"
+#include "app/texture_cache.h"
 
 #include <unistd.h>
 

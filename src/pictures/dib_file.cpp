@@ -1,4 +1,4 @@
-#include "dib/dib_file.h"
+#include "pictures/dib_file.h"
 
 #include <sys/stat.h>
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "dib/dib_file.h"
+#include "pictures/dib_file.h"
 
 namespace visograft {
 

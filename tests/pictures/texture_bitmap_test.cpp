@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/byte_order.h"
+#include "pictures/texture_bitmap.h"
+#include "pictures/texture_decode.h"
 #include "support/temp_dir.h"
-#include "textures/texture_bitmap.h"
 
 namespace visograft {
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return LoadLe32(b, at); }
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return LoadLe16(b, at); }
 
 TEST(TextureBitmap, HeaderOfA32By32Texture) {
   std::vector<uint32_t> texels(1024, 0);
@@ -65,6 +65,35 @@ TEST(TextureBitmap, TexelsLookUpThePaletteInOrderAndDropAlpha) {
   auto file4 = EncodeTextureBitmap(16, 32, 16, four, palette, 0xC8);
   ASSERT_TRUE(file4);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(Le16(file4.value(), 54 + 2 * size_t(k)), palette[size_t(k)] >> 1) << k;
+}
+
+TEST(TextureBitmap, DecodingGivesIndicesInTexelOrderAndTheTexturesPalette) {
+  std::vector<uint16_t> palette(256);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint16_t(i * 0x0101 + 1);
+  std::vector<uint32_t> texels(1024, 0);
+  texels[0] = 0x01234567;
+  texels[1] = 0x89ABCDEF;
+
+  auto four = DecodeTexture(16, 32, texels, palette, 0xC8, 12);
+  ASSERT_TRUE(four) << four.message();
+  EXPECT_EQ(four->bitsPerTexel, 4);
+  EXPECT_EQ(four->paletteCount, 12);
+  ASSERT_EQ(four->indices.size(), 512u);
+  for (uint8_t k = 0; k < 16; ++k) EXPECT_EQ(four->indices[k], k);
+  EXPECT_EQ(four->palette, std::vector<uint16_t>(palette.begin(), palette.begin() + 16));
+
+  auto eight = DecodeTexture(8, 32, texels, palette, 0xA9, 256);
+  ASSERT_TRUE(eight) << eight.message();
+  EXPECT_EQ(eight->bitsPerTexel, 8);
+  EXPECT_EQ(eight->palette.size(), 256u);
+  EXPECT_EQ(std::vector<uint8_t>(eight->indices.begin(), eight->indices.begin() + 8),
+            (std::vector<uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
+
+  // The bitmap of the decoded picture is the bitmap of the texels.
+  auto direct = EncodeTextureBitmap(8, 32, 16, texels, palette, 0xA9);
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(EncodeBitmap16(eight.value()), direct.value());
+  EXPECT_FALSE(DecodeTexture(32, 32, texels, palette, 0x07));
 }
 
 TEST(TextureBitmap, RefusesShapesItCannotHold) {

@@ -1,0 +1,16 @@
+#include "app/console_opening.h"
+
+#include "app/front_end.h"
+#include "textures/simulated_cartridge.h"
+
+namespace visograft {
+
+std::function<void()> ReportCommsTimeout(FrontEnd& frontEnd) {
+  return [&frontEnd] { frontEnd.ShowMessage({"Comms Timeout!", std::nullopt, true}); };
+}
+
+Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd) {
+  return OpenConsoleLink(options, LinkHooks{ReportCommsTimeout(frontEnd), CartridgeForSaveState});
+}
+
+}  // namespace visograft

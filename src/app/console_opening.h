@@ -1,0 +1,20 @@
+// Opening the console link for a command: the link's timeout becomes "Comms Timeout!" on the
+// front end, and a simulated console serves the cartridge of its save state's game.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "common/result.h"
+#include "gamemem/console_factory.h"
+
+namespace visograft {
+
+class FrontEnd;
+
+// Shows "Comms Timeout!" on the front end, which must outlive the link.
+std::function<void()> ReportCommsTimeout(FrontEnd& frontEnd);
+
+Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd);
+
+}  // namespace visograft

@@ -1,0 +1,184 @@
+#include "app/load_textures.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/console_opening.h"
+#include "app/front_end.h"
+#include "app/session.h"
+#include "app/settings_file.h"
+#include "common/file_io.h"
+#include "common/text_format.h"
+#include "pictures/texture_bitmap.h"
+#include "textures/texture_scan.h"
+
+namespace visograft {
+
+namespace {
+
+constexpr uint32_t kCartridgeBuildAddress = 0xB000000E;
+constexpr uint32_t kCartridgeNameAddress = 0xB0000020;
+constexpr uint8_t kConsoleNameBytes[4] = {'B', 'R', 'S', 'W'};
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The Emulator branch up to the scan range: check and read the save state.
+std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
+                                       CommandOutcome& outcome) {
+  const std::string previousPath = session.LoadedStatePath;
+  session.LoadedStatePath = path;
+  if (!FileExists(path)) {
+    // The missing name stays the loaded path, as it always did, and a write-back fails on it
+    // with its own message; the previous load's bytes are let go rather than written back as if
+    // they were this file's.
+    session.saveState = SaveStateFile();
+    frontEnd.ShowMessage({"Invalid File Specified", "It Doesn't Exist", true});
+    outcome = CommandOutcome::Refused;
+    return std::nullopt;
+  }
+
+  // A file we cannot use must not leave the next write pointing at it.
+  auto state = ReadSaveStateFile(path);
+  if (!state) {
+    session.LoadedStatePath = previousPath;
+    frontEnd.ShowMessage({state.message(), "Invalid File", true});
+    outcome = CommandOutcome::Refused;
+    return std::nullopt;
+  }
+  const std::string extension = FileExtension(path);
+  std::optional<GameKind> game = RecognizeSaveState(extension, state->NameWord());
+  if (!game) {
+    session.LoadedStatePath = previousPath;
+    frontEnd.ShowMessage({FileStem(path) + "." + extension + " is not\r\n a Brasswing PJ64 Save", "Invalid File", true});
+    outcome = CommandOutcome::Refused;
+    return std::nullopt;
+  }
+
+  session.LoadedGame = *game;
+  session.ActiveSource = GameSource::Emulator;
+  // Kept until the next load: the write-back builds from these very bytes.
+  session.saveState = std::move(state.value());
+  if (*game == GameKind::SecondGame) {
+    session.lastLoad = {std::nullopt, {kSecondGameScanStart, kSecondGameScanEnd}};
+  } else {
+    GameBuild build = BuildFromCountryCode(session.saveState.CountryCode());
+    session.lastLoad = {build, ReadFirstGameBounds(session.Memory(), build)};
+  }
+  return session.lastLoad.range;
+}
+
+// The Console branch up to the scan range: read the cartridge header over the link.
+std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
+  if (session.console == nullptr) {
+    auto opened = OpenConsole(session.linkOptions, frontEnd);
+    if (!opened) {
+      frontEnd.ShowMessage({opened.message(), std::nullopt, true});
+      outcome = CommandOutcome::Refused;
+      return std::nullopt;
+    }
+    session.console = std::move(opened.value());
+  }
+  outcome = CommandOutcome::Refused;
+  uint8_t build[2] = {0, 0};
+  uint8_t name[4] = {0, 0, 0, 0};
+  // A read that did not reach the console ends the load: the user has seen "Comms Timeout!",
+  // and bytes that never came must not decide the game.
+  if (!session.console->ReadBlock(kCartridgeBuildAddress, 2, build)) return std::nullopt;
+  if (!session.console->ReadBlock(kCartridgeNameAddress, 4, name)) return std::nullopt;
+  if (!std::equal(std::begin(name), std::end(name), std::begin(kConsoleNameBytes))) {
+    // Not the first game: show the fixed bounds, and keep the previous load rather than scan
+    // with another load's game and source.
+    frontEnd.SetStatus("400000 200000");
+    return std::nullopt;
+  }
+  const GameBuild gameBuild = BuildFromConsoleBytes(build[0], build[1]);
+  uint32_t endAsRead = 0;
+  std::optional<ScanRange> range =
+      TryReadFirstGameBounds(GameMemory{nullptr, session.console.get()}, gameBuild, &endAsRead);
+  // On failure the table and the write-back still belong to the previous load.
+  if (!range) return std::nullopt;
+  session.LoadedGame = GameKind::FirstGame;
+  session.ActiveSource = GameSource::Console;
+  session.saveState = SaveStateFile();
+  frontEnd.SetStatus(Format("%X %X", endAsRead, range->start));
+  session.lastLoad = {gameBuild, *range};
+  outcome = CommandOutcome::Done;
+  return range;
+}
+
+CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, CommandOutcome outcome, JobControl* job) {
+  session.cache.RemoveFiles(session.TextureCount);
+  session.TextureCount = 0;
+  session.cache.EnsureFolder();
+
+  const bool firstGame = session.LoadedGame == GameKind::FirstGame;
+  const bool console = session.ActiveSource == GameSource::Console;
+  ScanHooks hooks;
+  hooks.job = job;
+  hooks.beforeRecord = [&](int index, uint32_t cursor, uint32_t word) {
+    if (firstGame && console && index % 7 == 0) {
+      uint32_t pause = ReadSleepSetting(session.ExeFolder, frontEnd);
+      if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    if (firstGame) frontEnd.SetStatus(Format("%X %X", cursor, word));
+  };
+  hooks.recordMade = [&session](int index) {
+    if (session.cache.enabled()) {
+      const TextureRecord& record = session.TextureTable[index];
+      // A cache bitmap that cannot be written shows as a blank thumbnail; the load goes on.
+      (void)WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette,
+                               session.cache.CacheBitmapPath(index), record.format);
+    }
+    if (session.recordMade) session.recordMade(index);
+  };
+  const ScanEnd end =
+      ScanForTextures(session.Memory(), session.LoadedGame, range, session.Table(), session.TextureCount, hooks);
+
+  frontEnd.RebuildTextureList();
+  if (end == ScanEnd::Cancelled) {
+    outcome = CommandOutcome::Cancelled;
+  } else if (console) {
+    if (end == ScanEnd::ConsoleSilent) {
+      // The console stopped answering and the user has been told once; the records read so far
+      // stay, and a return sent now would only time out again.
+      outcome = CommandOutcome::Refused;
+    } else if (!session.console->ReturnToGame()) {
+      frontEnd.ShowMessage({"Failed to return", std::nullopt, false});
+      outcome = CommandOutcome::Refused;
+    }
+  }
+  frontEnd.SetStatus(Format("%d Textures Found.", session.TextureCount));
+  return outcome;
+}
+
+}  // namespace
+
+CommandOutcome LoadFromSaveState(Session& session, FrontEnd& frontEnd, const std::string& path, JobControl* job) {
+  CommandOutcome outcome = CommandOutcome::Done;
+  std::optional<ScanRange> range = OpenSaveState(session, frontEnd, path, outcome);
+  if (!range) return outcome;
+  return Scan(session, frontEnd, *range, outcome, job);
+}
+
+CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl* job) {
+  CommandOutcome outcome = CommandOutcome::Done;
+  std::optional<ScanRange> range = OpenConsoleSource(session, frontEnd, outcome);
+  if (!range) return outcome;
+  return Scan(session, frontEnd, *range, outcome, job);
+}
+
+CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd, JobControl* job) {
+  if (frontEnd.PullSourceMode() != int(GameSource::Emulator)) return LoadFromConsole(session, frontEnd, job);
+  std::optional<std::string> chosen =
+      frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Open, "save.pj"));
+  if (!chosen) return CommandOutcome::Cancelled;
+  return LoadFromSaveState(session, frontEnd, *chosen, job);
+}
+
+}  // namespace visograft

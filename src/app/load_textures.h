@@ -1,0 +1,26 @@
+// "Load Game Textures": open the source, recognise the game, scan its memory for face textures,
+// fill the texture table and the cache bitmaps, and rebuild the thumbnail list.
+#pragma once
+
+#include <string>
+
+#include "app/command_outcome.h"
+#include "common/job_control.h"
+
+namespace visograft {
+
+class FrontEnd;
+struct Session;
+
+// The dialog script: the source chosen with the radio buttons, then for a save state the file
+// chosen in the open dialog.
+CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
+
+// The load itself, from a save state at path or from the console on the session's link. Messages
+// and the status line go to the front end; job, when given, sees the scan's progress and may
+// cancel it, keeping the records found until then.
+CommandOutcome LoadFromSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
+                                 JobControl* job = nullptr);
+CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
+
+}  // namespace visograft

@@ -1,0 +1,21 @@
+// "Replace With Bitmap": put a bitmap of the user's in place of the texture at the selection mark.
+#pragma once
+
+#include <string>
+
+#include "app/command_outcome.h"
+
+namespace visograft {
+
+class FrontEnd;
+struct Session;
+
+// The dialog script: the selection mark, then the bitmap chosen in the open dialog. A name not
+// ending in lower-case "bmp" is not taken, without a word.
+CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd);
+
+// The import itself: checks the bitmap at path against record and, when it fits, puts it in the
+// record's place and marks the record changed. A refusal is shown through the front end.
+CommandOutcome ReplaceTextureWithBitmap(Session& session, FrontEnd& frontEnd, int record, const std::string& path);
+
+}  // namespace visograft

@@ -1,0 +1,25 @@
+// "Write New Textures": write every replaced texture back to the source of the last load.
+#pragma once
+
+#include <string>
+
+#include "app/command_outcome.h"
+#include "common/job_control.h"
+
+namespace visograft {
+
+class FrontEnd;
+struct Session;
+
+// The dialog script: the source of the last load decides; for a save state, an empty list is
+// refused and the new file is chosen in the save dialog.
+CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd);
+
+// The write-back to a new save state at target, built from the bytes the last load read. Refuses
+// to write over the loaded file itself.
+CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target);
+// The write-back into the console's memory, texture by texture. job, when given, sees the
+// textures sent of all, and may stop the write before the next texture: what was sent stays.
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
+
+}  // namespace visograft

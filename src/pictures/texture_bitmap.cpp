@@ -1,0 +1,55 @@
+#include "pictures/texture_bitmap.h"
+
+#include "common/byte_order.h"
+#include "common/file_io.h"
+#include "pictures/texture_decode.h"
+
+namespace visograft {
+
+std::vector<uint8_t> EncodeBitmap16(const TexturePixels& pixels, uint16_t bitsPerPixel) {
+  const uint32_t count = uint32_t(pixels.indices.size());
+  std::vector<uint8_t> out(kBitmapHeaderBytes + 2 * size_t(count));
+  uint8_t* header = out.data();
+  header[0] = 'B';
+  header[1] = 'M';
+  StoreLe32(header + 2, uint32_t(out.size()));
+  StoreLe32(header + 10, kBitmapHeaderBytes);
+  StoreLe32(header + 14, 40);
+  StoreLe32(header + 18, uint32_t(pixels.width));
+  StoreLe32(header + 22, uint32_t(pixels.height));
+  StoreLe16(header + 26, 1);
+  StoreLe16(header + 28, bitsPerPixel);
+  StoreLe32(header + 34, 2 * count);
+  StoreLe32(header + 38, 2834);
+  StoreLe32(header + 42, 2834);
+
+  // RGBA5551 to X1R5G5B5: the alpha bit falls off the right. An index beyond the palette is black.
+  uint8_t* at = out.data() + kBitmapHeaderBytes;
+  for (uint8_t index : pixels.indices) {
+    const uint16_t entry = index < pixels.palette.size() ? pixels.palette[index] : 0;
+    StoreLe16(at, uint16_t(entry >> 1));
+    at += 2;
+  }
+  return out;
+}
+
+Status WriteBitmap16(const TexturePixels& pixels, const std::string& path) {
+  return WriteFileAtomically(path, EncodeBitmap16(pixels));
+}
+
+Result<std::vector<uint8_t>> EncodeTextureBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel,
+                                                 std::span<const uint32_t> texels,
+                                                 std::span<const uint16_t> palette, int32_t format) {
+  auto pixels = DecodeTexture(width, height, texels, palette, format);
+  if (!pixels) return Status::Fail(pixels.message());
+  return EncodeBitmap16(pixels.value(), bitsPerPixel);
+}
+
+Status WriteTextureBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel, std::span<const uint32_t> texels,
+                          std::span<const uint16_t> palette, const std::string& path, int32_t format) {
+  auto bytes = EncodeTextureBitmap(width, height, bitsPerPixel, texels, palette, format);
+  if (!bytes) return Status::Fail(bytes.message());
+  return WriteFileAtomically(path, bytes.value());
+}
+
+}  // namespace visograft

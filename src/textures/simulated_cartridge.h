@@ -1,0 +1,23 @@
+// What a simulated console serves for the game in a save state: the game's memory size and the
+// cartridge bytes the link reads to recognise the game and its build.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/result.h"
+#include "gamemem/save_state.h"
+#include "gamemem/simulated_console.h"
+
+namespace visograft {
+
+// Refuses a save state of neither game.
+Result<SimulatedCartridge> CartridgeForSaveState(const SaveStateFile& state);
+
+// A simulated console serving the save state's memory with its game's cartridge.
+Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(SaveStateFile state,
+                                                              const SimulatedConsoleOptions& options);
+Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(std::vector<uint8_t> stateBytes,
+                                                              const SimulatedConsoleOptions& options);
+
+}  // namespace visograft

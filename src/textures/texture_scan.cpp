@@ -1,0 +1,139 @@
+#include "textures/texture_scan.h"
+
+#include <algorithm>
+
+#include "common/byte_order.h"
+#include "textures/odd_rows.h"
+#include "textures/texture_layout.h"
+
+namespace visograft {
+
+namespace {
+
+struct Scan {
+  const GameMemory& memory;
+  GameKind game;
+  bool consoleBlocks;  // the first game's console load reads texels and palettes as blocks
+};
+
+// False when the console stopped answering.
+bool ReadTexels(const Scan& scan, TextureRecord& record, TexelDepth depth) {
+  const uint32_t bytes = std::min<uint32_t>(TexelBytes(depth, record.width, record.height), kTexelWords * 4);
+  const uint32_t words = bytes / 4;
+  if (words == 0) return true;  // a format without a texel size reads nothing
+  if (scan.consoleBlocks) {
+    uint8_t buffer[kTexelWords * 4] = {};
+    if (!scan.memory.console->ReadBlock(record.texelAddress | kCachedSegment, bytes, buffer)) return false;
+    for (uint32_t i = 0; i < words; ++i) record.texels[i] = LoadBe32(buffer + 4 * i);
+    return true;
+  }
+  for (uint32_t i = 0; i < words; ++i) {
+    std::optional<uint32_t> word = scan.memory.TryReadWord((record.texelAddress + 4 * i) & kPhysicalAddressMask);
+    if (!word) return false;
+    record.texels[i] = *word;
+  }
+  return true;
+}
+
+// False when the console stopped answering.
+bool ReadPalette(const Scan& scan, TextureRecord& record, uint32_t paletteAddress) {
+  const int32_t count = record.paletteCount;
+  if (scan.consoleBlocks) {
+    uint8_t buffer[kPaletteEntries * 2] = {};
+    if (!scan.memory.console->ReadBlock(paletteAddress | kCachedSegment, uint32_t(2 * count), buffer)) return false;
+    for (int32_t i = 0; i < count; ++i) record.palette[i] = LoadBe16(buffer + 2 * i);
+    return true;
+  }
+  // Two entries per word; an odd count fills one entry more, which the table has room for.
+  for (int32_t i = 0; i < count; i += 2) {
+    std::optional<uint32_t> word =
+        scan.memory.TryReadWord((paletteAddress + 2 * uint32_t(i)) & kPhysicalAddressMask);
+    if (!word) return false;
+    record.palette[i] = uint16_t(*word >> 16);
+    record.palette[i + 1] = uint16_t(*word);
+  }
+  return true;
+}
+
+// False when the console stopped answering; the record is then not counted.
+bool MakeRecord(const Scan& scan, TextureRecord& record, uint32_t cursor, uint32_t word) {
+  record.descriptorAddress = cursor | kCachedSegment;
+  record.paletteCount = int32_t((word >> 8) & 0xFF) + 1;
+  record.format = int32_t(word & 0xFF);
+  record.width = int32_t(word >> 24);
+  record.height = int32_t((word >> 16) & 0xFF);
+  std::optional<uint32_t> texelAddress = scan.memory.TryReadWord((record.descriptorAddress - 4) & kPhysicalAddressMask);
+  if (!texelAddress) return false;
+  record.texelAddress = *texelAddress;
+  record.changed = 0;
+
+  const TexelDepth depth = TexelDepthOf(scan.game, record.format);
+  if (!ReadTexels(scan, record, depth)) return false;
+  ApplyOddRowSwap(OddRowSwapFor(scan.game, record.format, record.width, record.height), record.texels, record.width,
+                  record.height);
+  const uint32_t paletteAddress = record.texelAddress + TexelBytes(depth, record.width, record.height) +
+                                  PaletteGap(scan.game, record.format, record.width, record.height);
+  return ReadPalette(scan, record, paletteAddress);
+}
+
+// readWord is the memory's word read for its source, chosen once for the whole range so that the
+// per-word loop carries no check of the source.
+template <typename ReadWord>
+ScanEnd ScanWith(const Scan& scan, uint32_t start, uint32_t end, std::span<TextureRecord> table, int32_t& count,
+                 const ScanHooks& hooks, ReadWord readWord) {
+  const uint64_t total = end > start ? end - start : 0;
+  for (uint32_t cursor = start; cursor < end; cursor += 4) {
+    const std::optional<uint32_t> word = readWord(cursor);
+    if (!word) return ScanEnd::ConsoleSilent;
+    if (!IsFaceDescriptor(scan.game, *word)) continue;
+    if (size_t(count) >= table.size()) break;
+    if (hooks.job != nullptr) {
+      hooks.job->Report(cursor - start, total);
+      if (hooks.job->Cancelled()) return ScanEnd::Cancelled;
+    }
+    const int index = count;
+    if (hooks.beforeRecord) hooks.beforeRecord(index, cursor, *word);
+    if (!MakeRecord(scan, table[size_t(index)], cursor, *word)) return ScanEnd::ConsoleSilent;
+    count = index + 1;
+    if (hooks.recordMade) hooks.recordMade(index);
+  }
+  if (hooks.job != nullptr) hooks.job->Report(total, total);
+  return ScanEnd::Complete;
+}
+
+}  // namespace
+
+ScanEnd ScanForTextures(const GameMemory& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
+                        int32_t& count, const ScanHooks& hooks) {
+  if (memory.saveState != nullptr) {
+    const SaveStateFile& state = *memory.saveState;
+    const Scan scan{memory, game, false};
+    // Beyond the end of a save state every word reads as 0, which is no descriptor.
+    const uint32_t end = std::min(range.end, state.ImageEnd());
+    return ScanWith(scan, range.start, end, table, count, hooks,
+                    [&state](uint32_t address) -> std::optional<uint32_t> { return state.ReadWord(address); });
+  }
+  const Scan scan{memory, game, game == GameKind::FirstGame && memory.console != nullptr};
+  return ScanWith(scan, range.start, range.end, table, count, hooks,
+                  [&memory](uint32_t address) { return memory.ReadConsoleWord(address); });
+}
+
+std::optional<ScanRange> TryReadFirstGameBounds(const GameMemory& memory, GameBuild build, uint32_t* endAsRead) {
+  const uint32_t tableBounds = TableBoundsAddress(build);
+  const std::optional<uint32_t> end = memory.TryReadWord(tableBounds);
+  if (!end) return std::nullopt;
+  const std::optional<uint32_t> startWord = memory.TryReadWord(tableBounds + 8);
+  if (!startWord) return std::nullopt;
+  if (endAsRead) *endAsRead = *end;
+  return ScanRange{(*startWord + 8) & kPhysicalAddressMask, *end & kPhysicalAddressMask};
+}
+
+ScanRange ReadFirstGameBounds(const GameMemory& memory, GameBuild build, uint32_t* endAsRead) {
+  const uint32_t tableBounds = TableBoundsAddress(build);
+  const uint32_t end = memory.ReadWord(tableBounds);
+  const uint32_t start = memory.ReadWord(tableBounds + 8) + 8;
+  if (endAsRead) *endAsRead = end;
+  return {start & kPhysicalAddressMask, end & kPhysicalAddressMask};
+}
+
+}  // namespace visograft

@@ -1,0 +1,42 @@
+// The texture scan: every word of the game's range is compared with its face descriptors; each
+// match becomes the next record of the table, with its texels and palette read from game memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "common/job_control.h"
+#include "gamemem/game_memory.h"
+#include "textures/game_version.h"
+#include "textures/texture_record.h"
+
+namespace visograft {
+
+struct ScanHooks {
+  // Before record index is made from the descriptor word at cursor.
+  std::function<void(int index, uint32_t cursor, uint32_t word)> beforeRecord;
+  // Once record index is complete and counted.
+  std::function<void(int index)> recordMade;
+  JobControl* job = nullptr;  // progress: bytes of the range scanned; cancel: checked at each record
+};
+
+enum class ScanEnd {
+  Complete,       // the whole range, or until the table was full
+  Cancelled,      // stopped through the job control
+  ConsoleSilent,  // the console stopped answering: the records made until then stay
+};
+
+// Fills table from its start and counts in count. Stops taking records when the table is full.
+// The console is read in blocks for the first game, word by word otherwise.
+ScanEnd ScanForTextures(const GameMemory& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
+                        int32_t& count, const ScanHooks& hooks = {});
+
+// Reads the first game's table bounds at the build's address.
+ScanRange ReadFirstGameBounds(const GameMemory& memory, GameBuild build, uint32_t* endAsRead = nullptr);
+// The same, but nothing when a read did not reach the console.
+std::optional<ScanRange> TryReadFirstGameBounds(const GameMemory& memory, GameBuild build,
+                                                uint32_t* endAsRead = nullptr);
+
+}  // namespace visograft
