@@ -14,7 +14,7 @@
 #include "pictures/fit_picture.h"
 #include "pictures/png_reader.h"
 #include "pictures/png_writer.h"
-#include "textures/texture_bitmap.h"
+#include "pictures/texture_bitmap.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pictures/png_reader.h"
 #include "pictures/png_writer.h"
 #include "pictures/rgba_image.h"
-#include "textures/texture_bitmap.h"
+#include "pictures/texture_bitmap.h"
 
 namespace visograft {
 namespace {
