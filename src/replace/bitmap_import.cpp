@@ -21,14 +21,15 @@ BitmapImport ImportBitmapForTexture(std::span<const uint8_t> file, const Texture
   if (file.size() < kBitmapCheckedHeaderBytes)
     return Refuse(Format("The file holds only %zu bytes, too few for a bitmap's headers.", file.size()), "Bad file");
 
-  // Only the low 16 bits of width and height count; a top-down bitmap's negative height fails here.
-  const uint16_t width = Le16(file, 18);
-  const uint16_t height = Le16(file, 22);
+  // A top-down bitmap's negative height counts as its number of rows.
+  const BitmapSize size = ReadBitmapSize(file);
+  const uint32_t width = size.width;
+  const uint32_t height = size.height;
   const uint16_t bitsPerPixel = Le16(file, 28);
   if (bitsPerPixel != 16 && bitsPerPixel != 8 && bitsPerPixel != 4)
     return Refuse(Format("Bad bitmap bit compression. \r\n%X is not 8 or 16 bit.", unsigned(bitsPerPixel)),
                   "Bad Bit Size");
-  if (width != record.width || height != record.height)
+  if (width != uint32_t(record.width) || height != uint32_t(record.height))
     return Refuse(Format("Wrong Size!\r\n\r\n%X x %X is not:\r\n%X x %X", unsigned(width), unsigned(height),
                          unsigned(record.width), unsigned(record.height)),
                   "Wrong Size!");

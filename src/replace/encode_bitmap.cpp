@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "common/file_io.h"
 #include "common/text_format.h"
+#include "pictures/bmp_rle.h"
 
 namespace visograft {
 
@@ -62,6 +64,20 @@ bool Has565Masks(std::span<const uint8_t> file, uint32_t dataOffset) {
   return Le32(file, 54) == 0xF800 && Le32(file, 58) == 0x07E0 && Le32(file, 62) == 0x001F;
 }
 
+// Where texel t's pixel is stored: texel 0 is the bottom-left pixel, which a bottom-up bitmap
+// stores first and a top-down one stores at the start of its last row.
+uint32_t StoredPixel(uint32_t t, uint32_t width, uint32_t height, bool topDown) {
+  if (!topDown || width == 0) return t;
+  return (height - 1 - t / width) * width + t % width;
+}
+
+struct PixelLayout {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool topDown = false;
+  uint32_t pixels() const { return width * height; }
+};
+
 Status PixelsInFile(std::span<const uint8_t> file, uint32_t dataOffset, size_t pixelBytes) {
   if (size_t(dataOffset) + pixelBytes <= file.size()) return {};
   return Status::Fail(Format("The bitmap's pixels run past the end of the file: they take bytes %u to %zu, and "
@@ -70,11 +86,12 @@ Status PixelsInFile(std::span<const uint8_t> file, uint32_t dataOffset, size_t p
 }
 
 // Indices in order of first appearance of each raw 16-bit value.
-Result<EncodeResult> Index16(std::span<const uint8_t> file, uint32_t dataOffset, uint32_t pixels,
+Result<EncodeResult> Index16(std::span<const uint8_t> file, uint32_t dataOffset, const PixelLayout& layout,
                              std::span<uint8_t> indices, std::span<uint16_t> palette, int32_t& colourCount) {
   if (dataOffset < kColourTableStart)
     return Result<EncodeResult>::Fail(
         Format("The bitmap's pixels would start at byte %u, inside its headers.", dataOffset));
+  const uint32_t pixels = layout.pixels();
   if (Status inFile = PixelsInFile(file, dataOffset, 2 * size_t(pixels)); !inFile)
     return Result<EncodeResult>::Fail(inFile.message());
   const bool convert565 = Has565Masks(file, dataOffset);
@@ -82,7 +99,8 @@ Result<EncodeResult> Index16(std::span<const uint8_t> file, uint32_t dataOffset,
   std::array<uint16_t, kPaletteEntries> entries{};
   int count = 0;
   for (uint32_t t = 0; t < pixels; ++t) {
-    uint16_t value = Le16(file, dataOffset + 2 * size_t(t));
+    const uint32_t stored = StoredPixel(t, layout.width, layout.height, layout.topDown);
+    uint16_t value = Le16(file, dataOffset + 2 * size_t(stored));
     if (convert565) value = From565(value);
     int found = 0;
     while (found < count && entries[size_t(found)] != value) ++found;
@@ -98,8 +116,9 @@ Result<EncodeResult> Index16(std::span<const uint8_t> file, uint32_t dataOffset,
   return EncodeResult::Ok;
 }
 
+// runLength: the pixels are RLE4 or RLE8 data, unpacked here; otherwise one continuous run.
 Result<EncodeResult> IndexFromTable(std::span<const uint8_t> file, uint32_t dataOffset, uint16_t bitsPerPixel,
-                                    uint32_t pixels, std::span<uint8_t> indices, std::span<uint16_t> palette,
+                                    const PixelLayout& layout, bool runLength, std::span<uint8_t> indices, std::span<uint16_t> palette,
                                     int32_t& colourCount) {
   const uint32_t tableStart = ColourTableStart(file);
   int32_t count = (int32_t(dataOffset) - int32_t(tableStart)) / 4;
@@ -107,9 +126,20 @@ Result<EncodeResult> IndexFromTable(std::span<const uint8_t> file, uint32_t data
     return Result<EncodeResult>::Fail(
         Format("The bitmap has no colour table: its pixels start at byte %u, and the table would start at byte %u.",
                dataOffset, tableStart));
-  const size_t pixelBytes = bitsPerPixel == 8 ? pixels : (size_t(pixels) + 1) / 2;
-  if (Status inFile = PixelsInFile(file, dataOffset, pixelBytes); !inFile)
-    return Result<EncodeResult>::Fail(inFile.message());
+  const uint32_t pixels = layout.pixels();
+  std::vector<uint8_t> unpacked;
+  if (runLength) {
+    if (dataOffset >= file.size())
+      return Result<EncodeResult>::Fail(
+          Format("The bitmap's pixels would start at byte %u, past the end of the file.", dataOffset));
+    auto decoded = DecodeBmpRle(file.subspan(dataOffset), int(layout.width), int(layout.height), bitsPerPixel);
+    if (!decoded) return Result<EncodeResult>::Fail(decoded.message());
+    unpacked = std::move(decoded.value());
+  } else {
+    const size_t pixelBytes = bitsPerPixel == 8 ? pixels : (size_t(pixels) + 1) / 2;
+    if (Status inFile = PixelsInFile(file, dataOffset, pixelBytes); !inFile)
+      return Result<EncodeResult>::Fail(inFile.message());
+  }
 
   if (bitsPerPixel == 8 && dataOffset == tableStart + 4 * 256) count = PaddedTableCount(file, tableStart, 152, count);
   if (bitsPerPixel == 4 && dataOffset == tableStart + 4 * 16) count = PaddedTableCount(file, tableStart, 14, count);
@@ -119,13 +149,16 @@ Result<EncodeResult> IndexFromTable(std::span<const uint8_t> file, uint32_t data
                   red = TableByte(file, tableStart, j, 2);
     palette[size_t(j)] = uint16_t((red >> 3) << 11 | (green >> 3) << 6 | (blue >> 3) << 1);
   }
-  // Pixels are one continuous run in file order; 4-bit pixels keep the left one in the high nibble.
+  // Plain pixels are one continuous run in file order; 4-bit pixels keep the left one in the high nibble.
   for (uint32_t t = 0; t < pixels; ++t) {
-    if (bitsPerPixel == 8) {
-      indices[t] = file[dataOffset + t];
+    const uint32_t stored = StoredPixel(t, layout.width, layout.height, layout.topDown);
+    if (runLength) {
+      indices[t] = unpacked[stored];
+    } else if (bitsPerPixel == 8) {
+      indices[t] = file[dataOffset + stored];
     } else {
-      const uint8_t packed = file[dataOffset + t / 2];
-      indices[t] = t % 2 == 0 ? uint8_t(packed >> 4) : uint8_t(packed & 0x0F);
+      const uint8_t packed = file[dataOffset + stored / 2];
+      indices[t] = stored % 2 == 0 ? uint8_t(packed >> 4) : uint8_t(packed & 0x0F);
     }
   }
   colourCount = count;
@@ -146,6 +179,18 @@ void PackTexels(std::span<const uint8_t> indices, uint32_t pixels, bool eightBit
 
 }  // namespace
 
+BitmapSize ReadBitmapSize(std::span<const uint8_t> file) {
+  BitmapSize size;
+  if (file.size() < 26) return size;
+  const int32_t width = int32_t(Le32(file, 18));
+  const int32_t height = int32_t(Le32(file, 22));
+  // A negative width is no bitmap's; it reads as a size no texture has.
+  size.width = uint32_t(width);
+  size.topDown = height < 0;
+  size.height = height < 0 ? uint32_t(-int64_t(height)) : uint32_t(height);
+  return size;
+}
+
 Result<EncodeResult> EncodeBitmapBytes(std::span<const uint8_t> file, std::span<uint32_t> texels,
                                        std::span<uint16_t> palette, int32_t& colourCount, int32_t format) {
   using R = Result<EncodeResult>;
@@ -155,31 +200,35 @@ Result<EncodeResult> EncodeBitmapBytes(std::span<const uint8_t> file, std::span<
     return R::Fail(Format("The file holds only %zu bytes, too few for a bitmap's headers.", file.size()));
   if (Le16(file, 0) != kBitmapSignature) return EncodeResult::NotABitmap;
   const uint32_t dataOffset = Le32(file, 10) & 0xFFFF;
-  const uint32_t width = Le32(file, 18) & 0xFFFF;
-  const uint32_t height = Le32(file, 22) & 0xFFFF;
+  const BitmapSize size = ReadBitmapSize(file);
+  const uint32_t width = size.width;
+  const uint32_t height = size.height;
   const uint16_t bitsPerPixel = Le16(file, 28);
   if (bitsPerPixel != 16 && bitsPerPixel != 8 && bitsPerPixel != 4) return EncodeResult::NotABitmap;
-  // Compressed pixels (run-length, JPEG, PNG) would be taken for plain ones and import as noise.
+  // JPEG and PNG pixels, or run-length data of the other depth, would be taken for plain ones and
+  // import as noise.
   const uint32_t compression = Le32(file, 30);
-  if (compression == 1 || compression == 2 || compression == 4 || compression == 5)
+  const bool runLength = (compression == 1 && bitsPerPixel == 8) || (compression == 2 && bitsPerPixel == 4);
+  if (!runLength && (compression == 1 || compression == 2 || compression == 4 || compression == 5))
     return R::Fail("The bitmap is compressed; save it uncompressed and import it again.");
 
   const int depth = format & 0x0F;
   if (depth != 8 && depth != 9)
     return R::Fail(Format("A texture of format 0x%X has neither 8-bit nor 4-bit texels.", unsigned(format)));
-  const uint32_t pixels = width * height;
-  if (pixels > uint32_t(kMaxBitmapPixels))
+  if (uint64_t(width) * height > uint64_t(kMaxBitmapPixels))
     return R::Fail(Format("The bitmap is %u x %u pixels; a texture holds at most %d.", width, height,
                           kMaxBitmapPixels));
 
   std::array<uint8_t, kMaxBitmapPixels> indices{};
   std::array<uint16_t, kPaletteEntries> colours{};
   int32_t count = 0;
-  R indexed = bitsPerPixel == 16 ? Index16(file, dataOffset, pixels, indices, colours, count)
-                                 : IndexFromTable(file, dataOffset, bitsPerPixel, pixels, indices, colours, count);
+  const PixelLayout layout{width, height, size.topDown};
+  R indexed = bitsPerPixel == 16 ? Index16(file, dataOffset, layout, indices, colours, count)
+                                 : IndexFromTable(file, dataOffset, bitsPerPixel, layout, runLength, indices, colours,
+                                                  count);
   if (!indexed || indexed.value() != EncodeResult::Ok) return indexed;
 
-  PackTexels(indices, pixels, depth == 9, texels);
+  PackTexels(indices, layout.pixels(), depth == 9, texels);
   std::copy(colours.begin(), colours.end(), palette.begin());
   colourCount = count;
   return EncodeResult::Ok;

@@ -1,4 +1,5 @@
-// Turns a user's Windows bitmap (16, 8 or 4 bits per pixel, uncompressed) into one texture's
+// Turns a user's Windows bitmap (16, 8 or 4 bits per pixel; plain, or run-length compressed
+// 8-bit and 4-bit ones; bottom-up or top-down) into one texture's
 // palette of RGBA5551 colours and its colour indices, laid out as a TextureRecord holds them.
 #pragma once
 
@@ -11,6 +12,15 @@
 #include "textures/texture_record.h"
 
 namespace visograft {
+
+// The size the header gives, and whether the rows are stored top row first (a negative height).
+struct BitmapSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool topDown = false;
+};
+// Reads the information header's width and height; a file too short for them gives 0 x 0.
+BitmapSize ReadBitmapSize(std::span<const uint8_t> file);
 
 enum class EncodeResult : int32_t { Ok = 0, NotABitmap = 1, TooManyColors = 2 };
 

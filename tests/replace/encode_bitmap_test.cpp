@@ -283,6 +283,10 @@ TEST(EncodeBitmap, ImportsBitmapsWrittenByImageMagick) {
       {"face16-555.bmp", 32, 32, 40, 40},    // pixels at byte 54
       {"face16-565.bmp", 32, 32, 40, 40},    // 5-6-5 masks in a 124-byte header
       {"face16-565-64x64.bmp", 64, 64, 40, 40},
+      {"face8-rle.bmp", 32, 32, 12, 13},     // RLE8
+      {"face4-rle.bmp", 32, 32, 12, 13},     // RLE4
+      {"face8-topdown.bmp", 32, 32, 40, 41}, // negative height: the top row stored first
+      {"face16-topdown.bmp", 32, 32, 40, 40},
   };
   for (const FixtureCase& c : cases) {
     const auto file = testing::ReadBytes((testing::FixtureDir() / c.file).string());
@@ -303,15 +307,24 @@ TEST(EncodeBitmap, ImportsBitmapsWrittenByImageMagick) {
   }
 }
 
-TEST(EncodeBitmap, RefusesCompressedPixels) {
-  const auto file = testing::ReadBytes((testing::FixtureDir() / "face8-rle.bmp").string());
-  ASSERT_FALSE(file.empty());
-  std::array<uint32_t, kTexelWords> texels{};
-  std::array<uint16_t, kPaletteEntries> palette{};
-  int32_t count = 0;
-  auto result = EncodeBitmapBytes(file, texels, palette, count, k8BitTexels);
-  ASSERT_FALSE(result.ok());
-  EXPECT_NE(result.message().find("compressed"), std::string::npos);
+// JPEG or PNG inside a bitmap, and run-length data that does not match the depth, would import
+// as noise.
+TEST(EncodeBitmap, RefusesPixelsItCannotUnpack) {
+  const auto plain = testing::ReadBytes((testing::FixtureDir() / "face8.bmp").string());
+  ASSERT_FALSE(plain.empty());
+  for (uint32_t compression : {2u, 4u, 5u}) {
+    auto file = plain;
+    PutLe32(file, 30, compression);
+    Encoded e = Encode(file, k8BitTexels);
+    ASSERT_FALSE(e.result.ok()) << compression;
+    EXPECT_EQ(e.result.message(), "The bitmap is compressed; save it uncompressed and import it again.");
+  }
+  // Run-length data cut before its end-of-bitmap mark.
+  auto cut = testing::ReadBytes((testing::FixtureDir() / "face8-rle.bmp").string());
+  ASSERT_GT(cut.size(), 20u);
+  cut.resize(cut.size() - 20);
+  Encoded e = Encode(cut, k8BitTexels);
+  EXPECT_FALSE(e.result.ok());
 }
 
 }  // namespace
