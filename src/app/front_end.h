@@ -27,6 +27,12 @@ struct FileDialogOptions {
 inline FileDialogOptions BitmapFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
   return {kind, "bmp", std::move(initialName), "Windows Bitmap (*.bmp)|*.bmp|", true, true};
 }
+// A face as a bitmap or a PNG; the bitmap stays the first choice and the default extension.
+inline FileDialogOptions FacePictureFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
+  FileDialogOptions options = BitmapFileDialog(kind, std::move(initialName));
+  options.filter += "PNG Image (*.png)|*.png|";
+  return options;
+}
 inline FileDialogOptions SaveStateFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
   // Only a save asks before an existing file is overwritten.
   return {kind, "pj", std::move(initialName), "Project 64 Save State (*.pj)|*.pj|", true,

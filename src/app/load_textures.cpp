@@ -115,6 +115,7 @@ std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd,
 CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, CommandOutcome outcome, JobControl* job) {
   session.cache.RemoveFiles(session.TextureCount);
   session.TextureCount = 0;
+  session.originals.Forget();
   session.cache.EnsureFolder();
 
   const bool firstGame = session.LoadedGame == GameKind::FirstGame;

@@ -10,11 +10,14 @@ namespace visograft {
 class FrontEnd;
 struct Session;
 
-// The dialog script: the selection mark, then the bitmap chosen in the open dialog. A name not
-// ending in lower-case "bmp" is not taken, without a word.
+// The dialog script: the selection mark, then the bitmap or PNG chosen in the open dialog. A name
+// not ending in lower-case "bmp" or "png" is not taken, without a word.
 CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd);
 
-// The import itself: checks the bitmap at path against record and, when it fits, puts it in the
+// A name the import takes: ending in lower-case "bmp" or "png".
+bool IsFacePictureName(const std::string& path);
+
+// The import itself: checks the bitmap (or, for a name ending in "png", the PNG) at path against record and, when it fits, puts it in the
 // record's place and marks the record changed. A refusal is shown through the front end.
 CommandOutcome ReplaceTextureWithBitmap(Session& session, FrontEnd& frontEnd, int record, const std::string& path);
 

@@ -2,7 +2,10 @@
 
 #include "app/front_end.h"
 #include "app/session.h"
+#include "common/file_io.h"
+#include "pictures/png_writer.h"
 #include "pictures/texture_bitmap.h"
+#include "pictures/texture_decode.h"
 
 namespace visograft {
 
@@ -10,7 +13,7 @@ CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd) {
   const int mark = frontEnd.SelectionMark();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
   std::optional<std::string> path =
-      frontEnd.ChooseFile(BitmapFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"));
+      frontEnd.ChooseFile(FacePictureFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"));
   if (!path) return CommandOutcome::Cancelled;
   return SaveTextureAsBitmap(session, frontEnd, mark, *path);
 }
@@ -18,6 +21,14 @@ CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd) {
 CommandOutcome SaveTextureAsBitmap(Session& session, FrontEnd& frontEnd, int mark, const std::string& path) {
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
   const TextureRecord& record = session.TextureTable[mark];
+  if (FileExtension(path) == "png") {
+    Status written = WriteTexturePng(record, path);
+    if (!written) {
+      frontEnd.ShowMessage({written.message(), "Save As Bitmap", true});
+      return CommandOutcome::Refused;
+    }
+    return CommandOutcome::Done;
+  }
   Status written = WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette, path,
                                       record.format);
   if (!written) {
@@ -25,6 +36,14 @@ CommandOutcome SaveTextureAsBitmap(Session& session, FrontEnd& frontEnd, int mar
     return CommandOutcome::Refused;
   }
   return CommandOutcome::Done;
+}
+
+Status WriteTexturePng(const TextureRecord& record, const std::string& path) {
+  auto pixels = DecodeTexture(record);
+  if (!pixels) return Status::Fail(pixels.message());
+  auto png = EncodeTexturePng(pixels.value());
+  if (!png) return Status::Fail(png.message());
+  return WriteFileAtomically(path, png.value());
 }
 
 void RemoveCacheFiles(const Session& session) { session.cache.RemoveFiles(session.TextureCount); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/game_source.h"
+#include "app/original_textures.h"
 #include "app/texture_cache.h"
 #include "gamemem/console_access.h"
 #include "gamemem/console_factory.h"
@@ -47,6 +48,7 @@ struct Session {
   std::unique_ptr<ConsoleAccess> console;  // the console on the link, once opened
   ConsoleLinkOptions linkOptions;    // how to open the link on the first Console load
   LoadReport lastLoad;
+  OriginalTextures originals;        // the load's pictures of the records replaced since
   // Called by a load once record N and its cache bitmap are complete, for callers that act on
   // records while the scan goes on.
   std::function<void(int index)> recordMade;

@@ -93,13 +93,13 @@ TEST_F(ReplaceWithBitmapTest, AsksForABitmapAndEndsSilentlyOnCancelOrAnotherExte
   EXPECT_EQ(dialog.kind, FileDialogOptions::Kind::Open);
   EXPECT_EQ(dialog.defaultExtension, "bmp");
   EXPECT_EQ(dialog.initialName, "face.bmp");
-  EXPECT_EQ(dialog.filter, "Windows Bitmap (*.bmp)|*.bmp|");
+  EXPECT_EQ(dialog.filter, "Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png|");
   EXPECT_TRUE(dialog.hideReadOnly);
   EXPECT_TRUE(dialog.promptOverwrite);
 
   const TextureRecord before = session.TextureTable[0];
   const auto cache = testing::ReadBytes(session.cache.CacheBitmapPath(0));
-  for (const char* name : {"face.BMP", "face.Bmp", "face", "face.bmp.png"})
+  for (const char* name : {"face.BMP", "face.Bmp", "face", "face.PNG", "face.png.jpg"})
     EXPECT_EQ(Replace(0, Uniform16(32, 32, 0x7C00), name), CommandOutcome::Cancelled) << name;
   EXPECT_TRUE(frontEnd.messages.empty());
   ExpectUnchanged(0, before, cache);
@@ -130,7 +130,8 @@ TEST_F(ReplaceWithBitmapTest, RefusesWithTheMessageAndChangesNothing) {
        "Bad bitmap bit compression. \r\n18 is not 8 or 16 bit.", "Bad Bit Size"},
       {"32 x 32 for 64 x 32", Uniform16(32, 32, 0x7C00), 1, "Wrong Size!\r\n\r\n20 x 20 is not:\r\n40 x 20",
        "Wrong Size!"},
-      {"top-down", Uniform16(32, -32, 0x7C00), 0, "Wrong Size!\r\n\r\n20 x FFE0 is not:\r\n20 x 20", "Wrong Size!"},
+      {"top-down, wrong size", Uniform16(32, -16, 0x7C00), 0, "Wrong Size!\r\n\r\n20 x 10 is not:\r\n20 x 20",
+       "Wrong Size!"},
       {"no signature", notBm, 0, "Not a bitmap!", "Bad file"},
       {"257 colours", MakeBitmap(16, 32, 32, {}, Pixels16(manyColours)), 0,
        "Invalid 16-bit Bitmap - too many colors present", "Too many colors"},
@@ -217,6 +218,19 @@ TEST_F(ReplaceWithBitmapTest, ASavedBitmapImportedBackKeepsThePicture) {
   auto again = EncodeTextureBitmap(r.width, r.height, 16, r.texels, r.palette, r.format);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again.value(), saved.value());
+}
+
+TEST_F(ReplaceWithBitmapTest, ATopDownBitmapIsReadTheRightWayUp) {
+  // Red in the top row of the picture only; a top-down bitmap stores that row first.
+  std::vector<uint16_t> pixels(32 * 32, 0x001F);
+  std::fill_n(pixels.begin(), 32, 0x7C00);
+  EXPECT_EQ(Replace(0, MakeBitmap(16, 32, -32, {}, Pixels16(pixels))), CommandOutcome::Done);
+  const TextureRecord& r = session.TextureTable[0];
+  // Texel 0 is the bottom-left pixel: blue first, red in the last row.
+  EXPECT_EQ(r.palette[0], 0x003E);
+  EXPECT_EQ(r.palette[1], 0xF800);
+  EXPECT_EQ(r.texels[0], 0u);
+  EXPECT_EQ(r.texels[4 * 31], 0x11111111u);
 }
 
 TEST_F(ReplaceWithBitmapTest, ImportsAnImageMagickBitmapIntoAFourBitTexture) {

@@ -1,0 +1,32 @@
+// What the load found for each texture that has since been replaced, so that a replacement can
+// be taken back. A record's copy is taken just before its first replacement, when it still holds
+// what the load found; a new load forgets them all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "textures/texture_record.h"
+
+namespace visograft {
+
+class OriginalTextures {
+ public:
+  // A new load: no record has been replaced yet.
+  void Forget() { kept_.clear(); }
+  // Keeps the record's texels and palette unless a copy of record index is kept already.
+  void KeepBeforeChange(int index, const TextureRecord& record);
+  // Puts the kept texels and palette back and clears the changed mark; false when none is kept.
+  bool Restore(int index, TextureRecord& record) const;
+  bool Holds(int index) const { return kept_.count(index) != 0; }
+
+ private:
+  struct Original {
+    std::array<uint32_t, kTexelWords> texels;
+    std::array<uint16_t, kPaletteEntries> palette;
+  };
+  std::map<int, Original> kept_;
+};
+
+}  // namespace visograft

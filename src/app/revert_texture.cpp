@@ -1,0 +1,48 @@
+#include "app/revert_texture.h"
+
+#include "app/front_end.h"
+#include "app/replace_with_picture.h"
+#include "app/session.h"
+#include "pictures/texture_bitmap.h"
+
+namespace visograft {
+
+namespace {
+
+// Puts the record back and refreshes its cache bitmap, without rebuilding the list.
+bool Restore(Session& session, int index) {
+  if (!CanRevertTexture(session, index)) return false;
+  TextureRecord& record = session.TextureTable[index];
+  if (!session.originals.Restore(index, record)) return false;
+  if (session.cache.enabled())
+    (void)WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette,
+                             session.cache.CacheBitmapPath(index), record.format);
+  return true;
+}
+
+}  // namespace
+
+bool CanRevertTexture(const Session& session, int index) {
+  if (index < 0 || index >= session.TextureCount || index >= kTextureTableSize) return false;
+  return session.TextureTable[index].changed != 0 && session.originals.Holds(index);
+}
+
+CommandOutcome RevertToOriginal(Session& session, FrontEnd& frontEnd) {
+  return RevertTexture(session, frontEnd, frontEnd.SelectionMark());
+}
+
+CommandOutcome RevertTexture(Session& session, FrontEnd& frontEnd, int index) {
+  if (!Restore(session, index)) return CommandOutcome::Cancelled;
+  frontEnd.RebuildTextureList();
+  return CommandOutcome::Done;
+}
+
+CommandOutcome RevertAllChanges(Session& session, FrontEnd& frontEnd) {
+  bool any = false;
+  for (int i = 0; i < session.TextureCount && i < kTextureTableSize; ++i) any = Restore(session, i) || any;
+  if (!any) return CommandOutcome::Cancelled;
+  frontEnd.RebuildTextureList();
+  return CommandOutcome::Done;
+}
+
+}  // namespace visograft
