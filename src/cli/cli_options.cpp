@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace visograft {
@@ -51,14 +52,24 @@ std::optional<std::string> TakeFlagValue(std::vector<std::string>& arguments, co
   return value;
 }
 
+bool TakeSwitch(std::vector<std::string>& arguments, const std::string& flag) {
+  const auto end = std::remove(arguments.begin(), arguments.end(), flag);
+  const bool found = end != arguments.end();
+  arguments.erase(end, arguments.end());
+  return found;
+}
+
 void PrintUsage(std::ostream& out) {
   out << "usage: visograft-cli [--link LINK] [--wire-log FILE] [--sim-out FILE] COMMAND SOURCE [ARGS]\n"
          "  SOURCE: a Project 64 save-state path, or the word console\n"
          "  info SOURCE                 game, build, scan range and texture count\n"
          "  list SOURCE                 one tab-separated row per texture\n"
-         "  extract SOURCE -o DIR       writes DIR/face-NNNN.bmp for every texture\n"
+         "  extract SOURCE -o DIR [--format bmp|png]\n"
+         "                              writes DIR/face-NNNN.bmp (or .png) for every texture\n"
          "  replace SOURCE N=FILE.bmp [N=FILE.bmp ...] [-o OUT.pj]\n"
-         "                              replaces faces and writes them back\n"
+         "                              replaces faces (.bmp or .png) and writes them back\n"
+         "  replace --fit [--stretch] [--no-dither] SOURCE N=FILE ... [-o OUT.pj]\n"
+         "                              fits any PNG or BMP to each face first\n"
          "  sample -o OUT.pj [--game first|second] [--build E|P|other] [--textures N] [--seed S]\n"
          "                              writes a synthetic save state with faces in it\n";
 }

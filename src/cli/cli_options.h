@@ -27,6 +27,9 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& words,
 std::optional<std::string> TakeFlagValue(std::vector<std::string>& arguments, const std::string& flag,
                                          std::string& error);
 
+// Takes every "--flag" without a value out of arguments; whether there was one.
+bool TakeSwitch(std::vector<std::string>& arguments, const std::string& flag);
+
 void PrintUsage(std::ostream& out);
 
 }  // namespace visograft

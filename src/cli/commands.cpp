@@ -95,12 +95,14 @@ int RunExtract(const CliOptions& options) {
   std::vector<std::string> arguments = options.arguments;
   std::string error;
   std::optional<std::string> folder = TakeFlagValue(arguments, "-o", error);
+  std::optional<std::string> format = error.empty() ? TakeFlagValue(arguments, "--format", error) : std::nullopt;
   if (!error.empty()) return UsageError(error);
   if (!folder) return UsageError("extract needs -o DIR.");
+  if (format && *format != "bmp" && *format != "png") return UsageError("--format takes bmp or png.");
   CliSourceContext context(options);
   // The faces are written as the load finds them. A refused load finds none and creates nothing;
   // a console that stops answering mid-load leaves the faces of the records read until then.
-  FaceWriter writer(context.session(), *folder);
+  FaceWriter writer(context.session(), *folder, format && *format == "png" ? FaceFormat::Png : FaceFormat::Bmp);
   context.session().recordMade = [&writer](int index) { writer.RecordReady(index); };
   std::optional<int> refused = LoadOnlySource(context, arguments);
   context.session().recordMade = nullptr;

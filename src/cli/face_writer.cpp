@@ -2,14 +2,15 @@
 
 #include <filesystem>
 
+#include "app/save_as_bitmap.h"
 #include "app/session.h"
 #include "common/text_format.h"
 #include "pictures/texture_bitmap.h"
 
 namespace visograft {
 
-FaceWriter::FaceWriter(const Session& session, std::string folder)
-    : session_(session), folder_(std::move(folder)), results_(size_t(kTextureTableSize)) {
+FaceWriter::FaceWriter(const Session& session, std::string folder, FaceFormat format)
+    : session_(session), folder_(std::move(folder)), format_(format), results_(size_t(kTextureTableSize)) {
   for (int i = 0; i < 2; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -54,8 +55,11 @@ void FaceWriter::Work() {
       index = claimed_++;
     }
     const TextureRecord& r = session_.TextureTable[index];
-    results_[size_t(index)] = WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette,
-                                                 folder_ + Format("/face-%04d.bmp", index), r.format);
+    results_[size_t(index)] =
+        format_ == FaceFormat::Png
+            ? WriteTexturePng(r, folder_ + Format("/face-%04d.png", index))
+            : WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette,
+                                 folder_ + Format("/face-%04d.bmp", index), r.format);
   }
 }
 

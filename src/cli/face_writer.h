@@ -1,4 +1,4 @@
-// Writes face-NNNN.bmp files while the load is still finding textures. Creating files is what
+// Writes face-NNNN.bmp (or .png) files while the load is still finding textures. Creating files is what
 // takes the time, and the file system does it faster from two threads than from one.
 #pragma once
 
@@ -14,9 +14,11 @@ namespace visograft {
 
 struct Session;
 
+enum class FaceFormat { Bmp, Png };
+
 class FaceWriter {
  public:
-  FaceWriter(const Session& session, std::string folder);
+  FaceWriter(const Session& session, std::string folder, FaceFormat format = FaceFormat::Bmp);
   ~FaceWriter();
   FaceWriter(const FaceWriter&) = delete;
   FaceWriter& operator=(const FaceWriter&) = delete;
@@ -34,6 +36,7 @@ class FaceWriter {
 
   const Session& session_;
   const std::string folder_;
+  const FaceFormat format_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int ready_ = 0;       // records 0 to ready_ - 1 may be written

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/replace_with_bitmap.h"
+#include "app/replace_with_picture.h"
 #include "app/session.h"
 #include "app/write_new_textures.h"
 #include "cli/cli_source.h"
@@ -44,6 +45,12 @@ int RunReplace(const CliOptions& options) {
   std::string error;
   std::optional<std::string> out = TakeFlagValue(arguments, "-o", error);
   if (!error.empty()) return UsageError(error);
+  const bool fit = TakeSwitch(arguments, "--fit");
+  FitOptions fitOptions;
+  fitOptions.keepAspect = !TakeSwitch(arguments, "--stretch");
+  fitOptions.dither = !TakeSwitch(arguments, "--no-dither");
+  if (!fit && (!fitOptions.keepAspect || !fitOptions.dither))
+    return UsageError("--stretch and --no-dither go with --fit.");
   if (arguments.empty()) return UsageError("no SOURCE given.");
   const std::string source = arguments.front();
   arguments.erase(arguments.begin());
@@ -61,9 +68,10 @@ int RunReplace(const CliOptions& options) {
   CliSourceContext context(options);
   CliFrontEnd& frontEnd = context.frontEnd();
   if (pairs.empty()) return context.Finish(Refuse(frontEnd, "Name at least one texture to replace, as N=FILE.bmp."));
-  // The window's import takes only names ending in lower-case bmp, and says nothing of others.
+  // The window's import takes only names ending in lower-case bmp or png, and says nothing of
+  // others; a fitted picture is known by its bytes.
   for (const ReplacePair& pair : pairs)
-    if (FileExtension(pair.bitmap) != "bmp")
+    if (!fit && !IsFacePictureName(pair.bitmap))
       return context.Finish(Refuse(frontEnd, pair.bitmap + " is not a bitmap: its name does not end in .bmp."));
 
   if (auto exit = context.Load(source)) return context.Finish(*exit);
@@ -79,7 +87,9 @@ int RunReplace(const CliOptions& options) {
 
   // Checked and imported one by one, as the window's "Replace With Bitmap" does, in the order given.
   for (const ReplacePair& pair : pairs) {
-    CommandOutcome imported = ReplaceTextureWithBitmap(session, frontEnd, pair.record, pair.bitmap);
+    CommandOutcome imported =
+        fit ? ReplaceTextureWithPictureFile(session, frontEnd, pair.record, pair.bitmap, fitOptions)
+            : ReplaceTextureWithBitmap(session, frontEnd, pair.record, pair.bitmap);
     if (imported == CommandOutcome::Refused) return context.Finish(kExitRefused);
     if (imported != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, pair.word + " was not imported."));
   }
