@@ -44,6 +44,16 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogOptions& options, QW
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setDefaultSuffix(QString::fromStdString(options.defaultExtension));
   dialog->setNameFilters(QtNameFilters(options.filter));
+  // A name typed without an extension takes the one of the filter chosen, so picking the PNG
+  // filter saves a PNG.
+  QFileDialog* shown = dialog.get();
+  QObject::connect(shown, &QFileDialog::filterSelected, shown, [shown](const QString& filter) {
+    const qsizetype star = filter.indexOf("*.");
+    if (star < 0) return;
+    qsizetype end = star + 2;
+    while (end < filter.size() && filter[end].isLetterOrNumber()) ++end;
+    if (end > star + 2) shown->setDefaultSuffix(filter.mid(star + 2, end - star - 2));
+  });
   dialog->setOption(QFileDialog::DontConfirmOverwrite, !(save && options.promptOverwrite));
   dialog->selectFile(QString::fromStdString(options.initialName));
   return dialog;

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +18,8 @@
 
 #include "app/load_textures.h"
 #include "app/replace_with_bitmap.h"
+#include "app/replace_with_picture.h"
+#include "app/revert_texture.h"
 #include "app/save_as_bitmap.h"
 #include "app/session.h"
 #include "app/settings_file.h"
@@ -27,6 +30,7 @@
 #include "ui/dialog_answerer.h"
 #include "ui/dialog_units.h"
 #include "ui/dib_image.h"
+#include "ui/fit_preview_dlg.h"
 #include "ui/image_list.h"
 #include "ui/qt_front_end.h"
 #include "ui/thumbnail_list.h"
@@ -103,6 +107,7 @@ void CMainDlg::CreateMenus() {
   QMenu* file = menuBar_->addMenu("&File");
   file->addAction(make(ID_LOAD_GAME_TEXTURES, "&Load Game Textures", "ID_LOAD_GAME_TEXTURES"));
   file->addAction(make(ID_WRITE_NEW_TEXTURES, "&Write New Textures", "ID_WRITE_NEW_TEXTURES"));
+  file->addAction(make(ID_REVERT_ALL_CHANGES, "Revert All Changes", "ID_REVERT_ALL_CHANGES"));
   file->addSeparator();
   file->addAction(make(ID_QUIT, "&Quit", "ID_QUIT"));
   Action(ID_LOAD_GAME_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -113,6 +118,8 @@ void CMainDlg::CreateMenus() {
   // The right-click menu's commands; the menu itself is made each time it opens.
   make(ID_SAVE_AS_BITMAP, "Save As Bitmap", "ID_SAVE_AS_BITMAP");
   make(ID_REPLACE_WITH_BITMAP, "Replace With Bitmap", "ID_REPLACE_WITH_BITMAP");
+  make(ID_REPLACE_WITH_PICTURE, "Replace With Picture...", "ID_REPLACE_WITH_PICTURE");
+  make(ID_REVERT_TO_ORIGINAL, "Revert to Original", "ID_REVERT_TO_ORIGINAL");
 }
 
 void CMainDlg::CreateControls() {
@@ -207,6 +214,9 @@ void CMainDlg::WireCommands() {
   connect(m_textureList, &ThumbnailList::RightClicked, this, &CMainDlg::OnListRightClick);
   connect(Action(ID_SAVE_AS_BITMAP), &QAction::triggered, this, &CMainDlg::OnSaveAsBitmap);
   connect(Action(ID_REPLACE_WITH_BITMAP), &QAction::triggered, this, &CMainDlg::ReplaceWithBitmap);
+  connect(Action(ID_REPLACE_WITH_PICTURE), &QAction::triggered, this, &CMainDlg::ReplaceWithPicture);
+  connect(Action(ID_REVERT_TO_ORIGINAL), &QAction::triggered, this, &CMainDlg::OnRevertToOriginal);
+  connect(Action(ID_REVERT_ALL_CHANGES), &QAction::triggered, this, &CMainDlg::OnRevertAllChanges);
   // Closing the window arrives as closeEvent.
   // Key down and item changed on the list.
   connect(m_textureList, &ThumbnailList::KeyDown, this, &CMainDlg::OnListSelectionChange);
@@ -304,6 +314,45 @@ void CMainDlg::OnSaveAsBitmap() {
   SaveAsBitmap(session_, *frontEnd_);
 }
 
+void CMainDlg::ReplaceWithPicture() {
+  if (JobRunning()) return;
+  const int mark = m_textureList->SelectionMark();
+  if (mark < 0 || mark >= session_.TextureCount) return;
+  QStringList patterns;
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) patterns << "*." + QString(format);
+  const std::string list = patterns.join(' ').toStdString();
+  FileDialogOptions options{FileDialogOptions::Kind::Open, "", "",
+                            "Pictures (" + list + ")|" + patterns.join(';').toStdString() + "|All Files (*)|*|",
+                            true, false};
+  std::optional<std::string> path = dialogs_.ChooseFile(options, this);
+  if (!path) return;
+  QImageReader reader(QString::fromStdString(*path));
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull()) {
+    dialogs_.ShowMessage({*path + " cannot be read as a picture: " + reader.errorString().toStdString() + ".",
+                          "Replace With Picture", true},
+                         this);
+    return;
+  }
+  FitPreviewDlg preview(session_.TextureTable[size_t(mark)], QImageToRgba(image), this);
+  dialogs_.RunModal(preview);
+  if (preview.result() != QDialog::Accepted || !preview.HasFit()) return;
+  ReplaceTextureWithPixels(session_, *frontEnd_, mark, preview.Fitted());
+}
+
+void CMainDlg::OnRevertToOriginal() {
+  if (JobRunning()) return;
+  RevertToOriginal(session_, *frontEnd_);
+  ShowTextureInfo();
+}
+
+void CMainDlg::OnRevertAllChanges() {
+  if (JobRunning()) return;
+  RevertAllChanges(session_, *frontEnd_);
+  ShowTextureInfo();
+}
+
 void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome()> command) {
   jobKind_ = kind;
   jobOutcome_ = CommandOutcome::Done;
@@ -348,7 +397,8 @@ void CMainDlg::OnJobFinished() {
 }
 
 void CMainDlg::ShowJobControls(bool running) {
-  for (CommandId id : {ID_LOAD_GAME_TEXTURES, ID_WRITE_NEW_TEXTURES, ID_SAVE_AS_BITMAP, ID_REPLACE_WITH_BITMAP})
+  for (CommandId id : {ID_LOAD_GAME_TEXTURES, ID_WRITE_NEW_TEXTURES, ID_SAVE_AS_BITMAP, ID_REPLACE_WITH_BITMAP,
+                       ID_REPLACE_WITH_PICTURE, ID_REVERT_TO_ORIGINAL, ID_REVERT_ALL_CHANGES})
     Action(id)->setEnabled(!running);
   loadSaveStateButton_->setEnabled(!running);
   writeFileButton_->setEnabled(!running);
@@ -445,6 +495,11 @@ void CMainDlg::OnListRightClick() {
   popup.addAction(Action(ID_SAVE_AS_BITMAP));
   popup.addSeparator();
   popup.addAction(Action(ID_REPLACE_WITH_BITMAP));
+  popup.addAction(Action(ID_REPLACE_WITH_PICTURE));
+  if (CanRevertTexture(session_, m_textureList->SelectionMark())) {
+    popup.addSeparator();
+    popup.addAction(Action(ID_REVERT_TO_ORIGINAL));
+  }
   dialogs_.TrackPopupMenu(popup, at);
 }
 

@@ -42,6 +42,9 @@ enum CommandId : int {
   ID_ABOUT = 32774,
   ID_SAVE_AS_BITMAP = 32775,
   ID_REPLACE_WITH_BITMAP = 32776,
+  ID_REPLACE_WITH_PICTURE = 32777,
+  ID_REVERT_TO_ORIGINAL = 32778,
+  ID_REVERT_ALL_CHANGES = 32779,
 };
 
 inline constexpr const char* kMainCaption = "Combined Visograft V1.0";
@@ -68,7 +71,11 @@ class CMainDlg : public QDialog {
   void LoadGameTextures();
   void WriteNewTextures();
   void ReplaceWithBitmap();
+  // A picture of any size Qt can read, fitted to the texture in a preview the user accepts.
+  void ReplaceWithPicture();
   void OnSaveAsBitmap();
+  void OnRevertToOriginal();
+  void OnRevertAllChanges();
   void OnAbout();
   void OnQuit();
   void OnOK();
@@ -148,7 +155,7 @@ class CMainDlg : public QDialog {
   QRadioButton* emulatorButton_ = nullptr;
   QRadioButton* consoleButton_ = nullptr;
   QButtonGroup* sourceGroup_ = nullptr;
-  QAction* actions_[6] = {};
+  QAction* actions_[9] = {};
   QProgressBar* progressBar_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   QTimer* progressPause_ = nullptr;  // the bar shows a new count at most this often

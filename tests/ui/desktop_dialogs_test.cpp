@@ -14,6 +14,7 @@ class DesktopDialogsTest : public QObject {
  private slots:
   void filtersBecomeQtNameFilters();
   void fileDialogTakesExtensionNameAndFilter();
+  void choosingTheBitmapOrPngFilterSetsTheExtension();
   void messageBoxShowsCaptionTextAndOkOnly();
   void questionBoxAsksYesOrNoWithNoAsDefault();
   void boxesAreWideEnoughForTheirCaption_data();
@@ -54,6 +55,16 @@ void DesktopDialogsTest::fileDialogTakesExtensionNameAndFilter() {
   DesktopDialogs dialogs;
   dialogs.AnswerNextOpen("/tmp/x.pj");
   QCOMPARE(dialogs.ChooseFile(open, nullptr), std::optional<std::string>("/tmp/x.pj"));
+}
+
+void DesktopDialogsTest::choosingTheBitmapOrPngFilterSetsTheExtension() {
+  auto dialog = MakeFileDialog(FacePictureFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"), nullptr);
+  QCOMPARE(dialog->nameFilters(), (QStringList{"Windows Bitmap (*.bmp)", "PNG Image (*.png)"}));
+  QCOMPARE(dialog->defaultSuffix(), QString("bmp"));
+  emit dialog->filterSelected("PNG Image (*.png)");
+  QCOMPARE(dialog->defaultSuffix(), QString("png"));
+  emit dialog->filterSelected("Windows Bitmap (*.bmp)");
+  QCOMPARE(dialog->defaultSuffix(), QString("bmp"));
 }
 
 void DesktopDialogsTest::messageBoxShowsCaptionTextAndOkOnly() {

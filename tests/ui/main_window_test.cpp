@@ -1,6 +1,7 @@
 // Drives the real main window on the offscreen platform: menus, clicks and keys as a user would
 // give them, dialogs answered from a script.
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include "sample/sample_save_state.h"
 #include "ui/dialog_units.h"
 #include "ui/dib_image.h"
+#include "ui/fit_preview_dlg.h"
+#include "pictures/texture_decode.h"
 #include "ui/image_list.h"
 #include "ui/main_dlg.h"
 #include "ui/scripted_dialogs.h"
@@ -180,6 +183,9 @@ class MainWindowTest : public QObject {
   void saveAsBitmapToAnUnwritableFileSaysSo();
   void doubleClickShowsInfoThenReplaces();
   void replaceRebuildsTheListAndWriteMakesANewState();
+  void saveAsBitmapWritesAPngForAPngName();
+  void replaceWithPictureShowsAPreviewAndChangesNothingOnCancel();
+  void revertPutsFacesBackAndLeavesNothingToWrite();
   void writeBeforeAnyLoadSaysNoFileIsOpen();
   void everyEndingRemovesTheCacheBitmaps_data();
   void everyEndingRemovesTheCacheBitmaps();
@@ -263,7 +269,7 @@ void MainWindowTest::windowHasItsCaptionMenusAndLayout() {
   QStringList file;
   for (QAction* action : window.MenuBar()->actions()[0]->menu()->actions())
     file << (action->isSeparator() ? QString("-") : action->text());
-  QCOMPARE(file, (QStringList{"&Load Game Textures", "&Write New Textures", "-", "&Quit"}));
+  QCOMPARE(file, (QStringList{"&Load Game Textures", "&Write New Textures", "Revert All Changes", "-", "&Quit"}));
   QCOMPARE(window.MenuBar()->actions()[1]->menu()->actions()[0]->text(), QString("&About"));
 
   QCOMPARE(rig.List()->geometry(), DluRect(7, 7, 317, 186));
@@ -424,7 +430,8 @@ void MainWindowTest::rightClickMenuNeedsATextureAndAMark() {
 
   rig.Click(2, Qt::RightButton);
   QCOMPARE(rig.dialogs.popups.size(), size_t(1));
-  QCOMPARE(rig.dialogs.popups[0], (QStringList{"Save As Bitmap", "-", "Replace With Bitmap"}));
+  QCOMPARE(rig.dialogs.popups[0],
+           (QStringList{"Save As Bitmap", "-", "Replace With Bitmap", "Replace With Picture..."}));
   QCOMPARE(rig.List()->SelectionMark(), 2);
   QCOMPARE(rig.List()->SelectedItems(), std::vector<int>{2});
   QCOMPARE(rig.Status(), rig.InfoOf(2));
@@ -446,7 +453,7 @@ void MainWindowTest::saveAsBitmapWritesTheCacheBitmapsBytes() {
   QVERIFY(dialog.kind == FileDialogOptions::Kind::Save);
   QCOMPARE(dialog.defaultExtension, std::string("bmp"));
   QCOMPARE(dialog.initialName, std::string("bwface.bmp"));
-  QCOMPARE(dialog.filter, std::string("Windows Bitmap (*.bmp)|*.bmp|"));
+  QCOMPARE(dialog.filter, std::string("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png|"));
   QVERIFY(dialog.promptOverwrite);
   QCOMPARE(FileBytes(target), FileBytes(rig.CachePath(5)));
   QVERIFY(rig.dialogs.messages.empty());
@@ -488,7 +495,7 @@ void MainWindowTest::doubleClickShowsInfoThenReplaces() {
 
   QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(2));
   QCOMPARE(rig.dialogs.fileDialogs[1].initialName, std::string("face.bmp"));
-  QCOMPARE(rig.dialogs.fileDialogs[1].filter, std::string("Windows Bitmap (*.bmp)|*.bmp|"));
+  QCOMPARE(rig.dialogs.fileDialogs[1].filter, std::string("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png|"));
   QCOMPARE(statusAtDialog, rig.InfoOf(6));
   // After the double click, the next click counts again.
   rig.Click(2);
@@ -540,6 +547,146 @@ void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
   rig.Run(ID_WRITE_NEW_TEXTURES);
   QCOMPARE(rig.dialogs.messages.back().caption, QString("Need new filename"));
   QCOMPARE(rig.dialogs.messages.back().text, QString("Same file!"));
+}
+
+void MainWindowTest::saveAsBitmapWritesAPngForAPngName() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(4));
+  const std::string target = rig.Path("face.png");
+  rig.dialogs.popupChoices.push_back("Save As Bitmap");
+  rig.dialogs.fileAnswers.push_back(target);
+  rig.Click(2, Qt::RightButton);
+  QVERIFY(rig.dialogs.messages.empty());
+  // The same picture as the thumbnail's cache bitmap, in an indexed PNG.
+  const QImage saved(QString::fromStdString(target));
+  QCOMPARE(saved.format(), QImage::Format_Indexed8);
+  const QImage png = saved.convertToFormat(QImage::Format_ARGB32);
+  const QImage bitmap = QImage(QString::fromStdString(rig.CachePath(2))).convertToFormat(QImage::Format_ARGB32);
+  QCOMPARE(png.size(), bitmap.size());
+  // The same 5-bit channels: the bitmap has no alpha (the PNG keeps the palette's), and readers
+  // widen a bitmap's 5-bit channels in their own way.
+  int different = 0;
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x)
+      if ((png.pixel(x, y) & 0xF8F8F8) != (bitmap.pixel(x, y) & 0xF8F8F8)) ++different;
+  QCOMPARE(different, 0);
+}
+
+void MainWindowTest::replaceWithPictureShowsAPreviewAndChangesNothingOnCancel() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8));
+  QImage photo(200, 120, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x, y * 2, (x * y) & 0xFF));
+  const std::string picture = rig.Path("photo.png");
+  QVERIFY(photo.save(QString::fromStdString(picture)));
+  const TextureRecord& record = rig.session.TextureTable[4];
+  const TextureRecord loaded = record;
+  const QImage before = rig.window->Images()->Image(4);
+  const auto cacheBefore = FileBytes(rig.CachePath(4));
+  const size_t modalsBefore = rig.dialogs.modals.size();  // the About box
+
+  // Cancel, after looking at both shapes: nothing changes.
+  QImage keptView, stretchedView;
+  rig.dialogs.onModal = [&](QDialog& dialog) {
+    auto* preview = qobject_cast<FitPreviewDlg*>(&dialog);
+    QVERIFY(preview != nullptr);
+    QVERIFY(preview->HasFit());
+    QCOMPARE(preview->Fitted().width, record.width);
+    QVERIFY(preview->Fitted().paletteCount <= record.paletteCount);
+    keptView = preview->FittedLabel()->pixmap().toImage();
+    preview->StretchButton()->click();
+    stretchedView = preview->FittedLabel()->pixmap().toImage();
+    preview->reject();
+  };
+  rig.Click(4);
+  rig.dialogs.popupChoices.push_back("Replace With Picture...");
+  rig.dialogs.fileAnswers.push_back(picture);
+  rig.Click(4, Qt::RightButton);
+  QCOMPARE(rig.dialogs.modals.size(), modalsBefore + 1);
+  QCOMPARE(rig.dialogs.modals.back().title, QString("Replace With Picture"));
+  QVERIFY(rig.dialogs.modals.back().texts.contains("Keep aspect"));
+  QVERIFY(rig.dialogs.modals.back().texts.contains("Dither"));
+  // Enlarged with hard pixels: a whole number of screen pixels per texel.
+  QVERIFY(keptView.width() >= 2 * record.width && keptView.width() % record.width == 0);
+  QVERIFY(keptView != stretchedView);
+  QCOMPARE(int(record.changed), 0);
+  QVERIFY(std::equal(record.texels, record.texels + kTexelWords, loaded.texels));
+  QCOMPARE(FileBytes(rig.CachePath(4)), cacheBefore);
+  QCOMPARE(rig.window->Images()->Image(4), before);
+
+  // Accepted without dither: the texture becomes what the preview showed.
+  TexturePixels shown;
+  rig.dialogs.onModal = [&](QDialog& dialog) {
+    auto* preview = qobject_cast<FitPreviewDlg*>(&dialog);
+    QVERIFY(preview != nullptr);
+    preview->DitherBox()->setChecked(false);
+    shown = preview->Fitted();
+    preview->accept();
+  };
+  rig.Click(4);
+  rig.dialogs.popupChoices.push_back("Replace With Picture...");
+  rig.dialogs.fileAnswers.push_back(picture);
+  rig.Click(4, Qt::RightButton);
+  QVERIFY(rig.dialogs.messages.empty());
+  QCOMPARE(int(record.changed), 1);
+  auto now = DecodeTexture(record);
+  QVERIFY(now.ok());
+  QVERIFY(now.value().indices == shown.indices);
+  QVERIFY(rig.window->Images()->Image(4) != before);
+  QCOMPARE(rig.window->Images()->Image(4), ThumbnailOf(rig.CachePath(4)));
+
+  // A file Qt cannot read says so and changes nothing more.
+  const std::string notAPicture = rig.Path("notes.png");
+  PutFile(notAPicture, std::vector<uint8_t>(50, 'x'));
+  rig.Click(5);
+  rig.dialogs.popupChoices.push_back("Replace With Picture...");
+  rig.dialogs.fileAnswers.push_back(notAPicture);
+  rig.Click(5, Qt::RightButton);
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+  QCOMPARE(rig.dialogs.messages[0].caption, QString("Replace With Picture"));
+  QCOMPARE(int(rig.session.TextureTable[5].changed), 0);
+  QCOMPARE(rig.dialogs.modals.size(), modalsBefore + 2);
+}
+
+void MainWindowTest::revertPutsFacesBackAndLeavesNothingToWrite() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8));
+  const TextureRecord loaded3 = rig.session.TextureTable[3];
+  const QImage before3 = rig.window->Images()->Image(3);
+  const QImage before5 = rig.window->Images()->Image(5);
+  const auto cache3 = FileBytes(rig.CachePath(3));
+  rig.ReplaceFace(3);
+  rig.ReplaceFace(5);
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 2);
+  QVERIFY(rig.window->Images()->Image(3) != before3);
+
+  // Only a changed texture offers the revert.
+  rig.Click(2, Qt::RightButton);
+  QVERIFY(!rig.dialogs.popups.back().contains("Revert to Original"));
+  rig.dialogs.popupChoices.push_back("Revert to Original");
+  rig.Click(3, Qt::RightButton);
+  QVERIFY(rig.dialogs.popups.back().contains("Revert to Original"));
+  const TextureRecord& record = rig.session.TextureTable[3];
+  QCOMPARE(int(record.changed), 0);
+  QVERIFY(std::equal(record.texels, record.texels + kTexelWords, loaded3.texels));
+  QVERIFY(std::equal(record.palette, record.palette + kPaletteEntries, loaded3.palette));
+  QCOMPARE(FileBytes(rig.CachePath(3)), cache3);
+  QCOMPARE(rig.window->Images()->Image(3), before3);
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 1);
+
+  rig.Run(ID_REVERT_ALL_CHANGES);
+  QCOMPARE(int(rig.session.TextureTable[5].changed), 0);
+  QCOMPARE(rig.window->Images()->Image(5), before5);
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 0);
+  // A write after the reverts has nothing to send.
+  rig.dialogs.fileAnswers.push_back(rig.Path("new.pj"));
+  rig.Run(ID_WRITE_NEW_TEXTURES);
+  QVERIFY(rig.dialogs.Showed("No changes Detected."));
+  QVERIFY(!std::filesystem::exists(rig.Path("new.pj")));
 }
 
 void MainWindowTest::writeBeforeAnyLoadSaysNoFileIsOpen() {
