@@ -1,11 +1,13 @@
 // Fuzzes the import of a bitmap offered for a face: the header checks of "Replace With Bitmap"
-// and the encoder, on the file's bytes, for textures of every depth.
+// and the encoder, on the file's bytes, for textures of every depth; and the picture reader that
+// "replace --fit" takes bitmaps of any size and depth with.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "pictures/picture_file.h"
 #include "replace/bitmap_import.h"
 #include "replace/encode_bitmap.h"
 
@@ -29,7 +31,9 @@ uint16_t Le16(std::span<const uint8_t> bytes, size_t at) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace visograft;
   const std::span<const uint8_t> file(data, size);
-  const uint16_t width = Le16(file, 18), height = Le16(file, 22);
+  const uint16_t width = Le16(file, 18);
+  // A top-down bitmap's height is negative; its rows count.
+  const uint16_t height = uint16_t(std::abs(int16_t(Le16(file, 22))));
 
   for (const Shape& shape : kShapes) {
     // Shapes of the bitmap's own size get past the size check to the encoder; the others
@@ -58,5 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto result = EncodeBitmapBytes(file, texels, palette, colourCount, format);
     if (result.ok() && result.value() == EncodeResult::Ok && colourCount < 0) std::abort();
   }
+
+  auto picture = DecodePictureFile(file);
+  if (picture.ok() && picture.value().rgba.size() != size_t(picture.value().width) * picture.value().height * 4)
+    std::abort();
   return 0;
 }
