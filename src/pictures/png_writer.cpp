@@ -79,6 +79,9 @@ Result<std::vector<uint8_t>> EncodeTexturePng(const TexturePixels& texture) {
   // Filters seldom help palette indices; leaving them out keeps writing fast.
   int error = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
   if (error == 0) error = spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+  // zlib's fastest level: a face's few kilobytes of indices shrink nearly as well as at the
+  // default level, in half the time, which is most of the time extracting all faces takes.
+  if (error == 0) error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
   if (error == 0) error = spng_set_ihdr(ctx, &ihdr);
   if (error == 0) error = spng_set_plte(ctx, &plte);
   if (error == 0 && anyClear) error = spng_set_trns(ctx, &trns);
