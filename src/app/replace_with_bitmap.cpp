@@ -1,6 +1,7 @@
 #include "app/replace_with_bitmap.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/front_end.h"
 #include "app/session.h"
@@ -11,14 +12,25 @@
 
 namespace visograft {
 
+namespace {
+
+// Names written on systems that ignore case often end in ".BMP".
+bool HasBitmapExtension(const std::string& path) {
+  std::string extension = FileExtension(path);
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "bmp";
+}
+
+}  // namespace
+
 CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd) {
   const int mark = frontEnd.SelectionMark();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
 
   std::optional<std::string> path =
       frontEnd.ChooseFile(BitmapFileDialog(FileDialogOptions::Kind::Open, "face.bmp"));
-  // Case matters: a name ending in BMP is not taken.
-  if (!path || FileExtension(*path) != "bmp") return CommandOutcome::Cancelled;
+  // A file whose name does not end in ".bmp", in any case, is not taken.
+  if (!path || !HasBitmapExtension(*path)) return CommandOutcome::Cancelled;
   return ReplaceTextureWithBitmap(session, frontEnd, mark, *path);
 }
 

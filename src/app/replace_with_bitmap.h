@@ -11,7 +11,7 @@ class FrontEnd;
 struct Session;
 
 // The dialog script: the selection mark, then the bitmap chosen in the open dialog. A name not
-// ending in lower-case "bmp" is not taken, without a word.
+// ending in ".bmp" (in any case) is not taken, without a word.
 CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd);
 
 // The import itself: checks the bitmap at path against record and, when it fits, puts it in the
