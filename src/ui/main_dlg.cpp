@@ -179,6 +179,12 @@ void CMainDlg::CreateControls() {
   cancelButton_->setAutoDefault(false);
   cancelButton_->setFocusPolicy(Qt::NoFocus);
   cancelButton_->hide();
+  // The radio buttons may have moved left to fit their labels: the two stand clear of them.
+  const int jobGap = DluX(2);
+  if (cancelButton_->geometry().right() + jobGap >= emulatorButton_->x()) {
+    cancelButton_->move(emulatorButton_->x() - jobGap - cancelButton_->width(), cancelButton_->y());
+    progressBar_->move(cancelButton_->x() - jobGap - progressBar_->width(), progressBar_->y());
+  }
   // A bar that painted each of 1280 counts would cost the window more than the thumbnails do.
   progressPause_ = new QTimer(this);
   progressPause_->setSingleShot(true);

@@ -299,6 +299,9 @@ void MainWindowTest::windowHasItsCaptionMenusAndLayout() {
   QCOMPARE(window.EmulatorButton()->text(), QString("Emulator"));
   QCOMPARE(window.ConsoleButton()->text(), QString("Console"));
   QVERIFY(window.EmulatorButton()->geometry().right() < window.ConsoleButton()->geometry().left());
+  // The job's bar and Cancel button stand clear of the radio buttons, wherever those had to go.
+  QVERIFY(window.ProgressBar()->geometry().right() < window.CancelButton()->geometry().left());
+  QVERIFY(window.CancelButton()->geometry().right() < window.EmulatorButton()->geometry().left());
   // The hidden buttons are there, and never shown.
   auto* loadButton = window.findChild<QPushButton*>("IDC_LOAD_SAVE_STATE");
   auto* writeButton = window.findChild<QPushButton*>("IDC_WRITE_FILE");
