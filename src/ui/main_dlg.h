@@ -161,7 +161,8 @@ class CMainDlg : public QDialog {
   QTimer* progressPause_ = nullptr;  // the bar shows a new count at most this often
   int texturesFound_ = 0;            // of a running load, as its thumbnails are made
   int texturesShown_ = 0;            // the count the bar's text shows
-  // The job's last report, written on the worker; posted_ keeps at most one update queued.
+  // The job's last report, written on the worker; progressPosted_ keeps at most one update
+  // queued to the window's thread.
   std::atomic<uint64_t> progressDone_{0};
   std::atomic<uint64_t> progressTotal_{0};
   std::atomic<bool> progressPosted_{false};
