@@ -61,7 +61,8 @@ int RunReplace(const CliOptions& options) {
   CliSourceContext context(options);
   CliFrontEnd& frontEnd = context.frontEnd();
   if (pairs.empty()) return context.Finish(Refuse(frontEnd, "Name at least one texture to replace, as N=FILE.bmp."));
-  // The window's import takes only names ending in lower-case bmp, and says nothing of others.
+  // Only names ending in lower-case bmp, as the tool has always taken them (the window now also
+  // takes upper case); a script that names another file learns why it was refused.
   for (const ReplacePair& pair : pairs)
     if (FileExtension(pair.bitmap) != "bmp")
       return context.Finish(Refuse(frontEnd, pair.bitmap + " is not a bitmap: its name does not end in .bmp."));
