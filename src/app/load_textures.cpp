@@ -32,16 +32,14 @@ bool FileExists(const std::string& path) {
 std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
                                        CommandOutcome& outcome) {
   const std::string previousPath = session.LoadedStatePath;
-  session.LoadedStatePath = path;
   if (!FileExists(path)) {
-    // The missing name stays the loaded path, as it always did, and a write-back fails on it
-    // with its own message; the previous load's bytes are let go rather than written back as if
-    // they were this file's.
-    session.saveState = SaveStateFile();
+    // A mistyped name changes nothing: the list still shows the previous file's faces, and the
+    // next write-back must build from that file, not from one that is not there.
     frontEnd.ShowMessage({"Invalid File Specified", "It Doesn't Exist", true});
     outcome = CommandOutcome::Refused;
     return std::nullopt;
   }
+  session.LoadedStatePath = path;
 
   // A file we cannot use must not leave the next write pointing at it.
   auto state = ReadSaveStateFile(path);
@@ -142,19 +140,24 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, Comma
       ScanForTextures(session.Memory(), session.LoadedGame, range, session.Table(), session.TextureCount, hooks);
 
   frontEnd.RebuildTextureList();
-  if (end == ScanEnd::Cancelled) {
-    outcome = CommandOutcome::Cancelled;
-  } else if (console) {
+  if (end == ScanEnd::Cancelled) outcome = CommandOutcome::Cancelled;
+  if (console) {
     if (end == ScanEnd::ConsoleSilent) {
       // The console stopped answering and the user has been told once; the records read so far
       // stay, and a return sent now would only time out again.
       outcome = CommandOutcome::Refused;
     } else if (!session.console->ReturnToGame()) {
+      // A cancelled load ends like a whole one: the game goes on.
       frontEnd.ShowMessage({"Failed to return", std::nullopt, false});
       outcome = CommandOutcome::Refused;
     }
   }
-  frontEnd.SetStatus(Format("%d Textures Found.", session.TextureCount));
+  // The list keeps what the scan made before it ended; the status line says when that is not
+  // the whole range.
+  std::string status = Format("%d Textures Found.", session.TextureCount);
+  if (end == ScanEnd::ConsoleSilent) status += " The console stopped answering; the list is incomplete.";
+  if (end == ScanEnd::Cancelled) status += " The load was cancelled; the list is incomplete.";
+  frontEnd.SetStatus(status);
   return outcome;
 }
 
@@ -174,12 +177,23 @@ CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl*
   return Scan(session, frontEnd, *range, outcome, job);
 }
 
-CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd, JobControl* job) {
-  if (frontEnd.PullSourceMode() != int(GameSource::Emulator)) return LoadFromConsole(session, frontEnd, job);
+std::optional<LoadRequest> AskWhatToLoad(FrontEnd& frontEnd) {
+  if (frontEnd.PullSourceMode() != int(GameSource::Emulator)) return LoadRequest{GameSource::Console, {}};
   std::optional<std::string> chosen =
       frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Open, "save.pj"));
-  if (!chosen) return CommandOutcome::Cancelled;
-  return LoadFromSaveState(session, frontEnd, *chosen, job);
+  if (!chosen) return std::nullopt;
+  return LoadRequest{GameSource::Emulator, *chosen};
+}
+
+CommandOutcome RunLoad(Session& session, FrontEnd& frontEnd, const LoadRequest& request, JobControl* job) {
+  if (request.source == GameSource::Console) return LoadFromConsole(session, frontEnd, job);
+  return LoadFromSaveState(session, frontEnd, request.path, job);
+}
+
+CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd, JobControl* job) {
+  std::optional<LoadRequest> request = AskWhatToLoad(frontEnd);
+  if (!request) return CommandOutcome::Cancelled;
+  return RunLoad(session, frontEnd, *request, job);
 }
 
 }  // namespace visograft

@@ -2,9 +2,11 @@
 // fill the texture table and the cache bitmaps, and rebuild the thumbnail list.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/command_outcome.h"
+#include "app/game_source.h"
 #include "common/job_control.h"
 
 namespace visograft {
@@ -16,9 +18,21 @@ struct Session;
 // chosen in the open dialog.
 CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
 
+// The script in two halves, for a window that asks on its own thread and loads on a worker:
+// what to load (nothing when the user cancelled the dialog), then the load itself.
+struct LoadRequest {
+  GameSource source = GameSource::Emulator;
+  std::string path;  // the save state, for the Emulator source
+};
+std::optional<LoadRequest> AskWhatToLoad(FrontEnd& frontEnd);
+CommandOutcome RunLoad(Session& session, FrontEnd& frontEnd, const LoadRequest& request, JobControl* job = nullptr);
+
 // The load itself, from a save state at path or from the console on the session's link. Messages
 // and the status line go to the front end; job, when given, sees the scan's progress and may
-// cancel it, keeping the records found until then.
+// cancel it, keeping the records found until then. A load that ends before the whole range
+// (cancelled, or a console that stopped answering) says so after the count in the status line;
+// a cancelled console load still sends the console back to its game. A path naming no file
+// changes nothing: the previous load stays the one the list shows and a write-back uses.
 CommandOutcome LoadFromSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
                                  JobControl* job = nullptr);
 CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);

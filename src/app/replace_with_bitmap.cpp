@@ -1,6 +1,7 @@
 #include "app/replace_with_bitmap.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/front_end.h"
 #include "app/replace_with_picture.h"
@@ -14,19 +15,30 @@
 
 namespace visograft {
 
+namespace {
+
+// Names written on systems that ignore case often end in ".BMP".
+std::string LowerCaseExtension(const std::string& path) {
+  std::string extension = FileExtension(path);
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+}  // namespace
+
 CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd) {
   const int mark = frontEnd.SelectionMark();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
 
   std::optional<std::string> path =
       frontEnd.ChooseFile(FacePictureFileDialog(FileDialogOptions::Kind::Open, "face.bmp"));
-  // Case matters: a name ending in BMP is not taken.
+  // A name that does not end in ".bmp" or ".png", in any case, is not taken.
   if (!path || !IsFacePictureName(*path)) return CommandOutcome::Cancelled;
   return ReplaceTextureWithBitmap(session, frontEnd, mark, *path);
 }
 
 bool IsFacePictureName(const std::string& path) {
-  const std::string extension = FileExtension(path);
+  const std::string extension = LowerCaseExtension(path);
   return extension == "bmp" || extension == "png";
 }
 
@@ -53,7 +65,7 @@ CommandOutcome ReplaceTextureWithPng(Session& session, FrontEnd& frontEnd, int m
 
 CommandOutcome ReplaceTextureWithBitmap(Session& session, FrontEnd& frontEnd, int mark, const std::string& path) {
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
-  if (FileExtension(path) == "png") return ReplaceTextureWithPng(session, frontEnd, mark, path);
+  if (LowerCaseExtension(path) == "png") return ReplaceTextureWithPng(session, frontEnd, mark, path);
   // One read serves the header checks and the conversion, so both see the same bytes.
   auto file = ReadFilePrefix(path, kBitmapReadLimit);
   if (!file) {

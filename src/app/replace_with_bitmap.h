@@ -11,14 +11,14 @@ class FrontEnd;
 struct Session;
 
 // The dialog script: the selection mark, then the bitmap or PNG chosen in the open dialog. A name
-// not ending in lower-case "bmp" or "png" is not taken, without a word.
+// not ending in ".bmp" or ".png" (in any case) is not taken, without a word.
 CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd);
 
-// A name the import takes: ending in lower-case "bmp" or "png".
+// A name the window's import takes: ending in ".bmp" or ".png", in any case.
 bool IsFacePictureName(const std::string& path);
 
-// The import itself: checks the bitmap (or, for a name ending in "png", the PNG) at path against record and, when it fits, puts it in the
-// record's place and marks the record changed. A refusal is shown through the front end.
+// The import itself: checks the bitmap (or, for a name ending in ".png", the PNG) at path
+// against record and, when it fits, puts it in the record's place and marks the record changed. A refusal is shown through the front end.
 CommandOutcome ReplaceTextureWithBitmap(Session& session, FrontEnd& frontEnd, int record, const std::string& path);
 
 }  // namespace visograft

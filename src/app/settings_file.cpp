@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
+#include <sstream>
 
 #include "app/front_end.h"
 
@@ -55,17 +57,46 @@ uint32_t ParseSleepValue(const std::string& rawText) {
   return static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
 }
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+bool ParseShowSleepValue(const std::string& fileText) {
+  std::istringstream lines(fileText);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    // Keys of an ini file are read without regard to case.
+    if (Lowered(Trimmed(line.substr(0, equals))) != "showsleep") continue;
+    const std::string value = Lowered(Trimmed(line.substr(equals + 1)));
+    return !(value == "0" || value == "no" || value == "false" || value == "off");
+  }
+  return true;
+}
+
 uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd) {
   std::string text;
   if (FILE* file = std::fopen(SettingsPath(folder).c_str(), "r")) {
-    char chunk[64];
-    // Only the first 23 characters can ever matter, twice as many bytes with "\r\n" line ends.
+    // The value lies in the first 23 characters; the switch of the value box may follow on any
+    // line of a file that is a few lines long. A file larger than this is not one we wrote.
+    char chunk[4096];
     size_t got = std::fread(chunk, 1, sizeof chunk, file);
     text.assign(chunk, got);
     std::fclose(file);
   }
   uint32_t value = ParseSleepValue(text);
-  frontEnd.ShowMessage(Message{std::to_string(value), std::nullopt, false});
+  if (ParseShowSleepValue(text)) frontEnd.ShowMessage(Message{std::to_string(value), std::nullopt, false});
   return value;
 }
 

@@ -1,5 +1,6 @@
-// The one setting kept between runs: the pause, in milliseconds, that a console load takes
-// before every seventh texture. It lives in "quillface.ini" beside the executable.
+// The settings kept between runs: the pause, in milliseconds, that a console load takes before
+// every seventh texture, and whether the box showing that value comes up each time. They live in
+// "quillface.ini" beside the executable.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,14 @@ void PrepareSettingsFile(const std::string& exeFolder);
 
 // Reads the value positionally, as the file was created: first line skipped, six characters
 // skipped, then up to nine characters converted like strtoul with base 0. Shows the value in a
-// message box on every call. A missing file reads as 0.
+// message box on every call, unless the file turns the box off. A missing file reads as 0.
 uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd);
 
 // The conversion alone, for the text that follows the skipped characters.
 uint32_t ParseSleepValue(const std::string& fileText);
+
+// Whether the value box shows: a line "ShowSleep=0" (or no, false, off; any case, spaces
+// allowed) turns it off; without such a line it shows, as it always did.
+bool ParseShowSleepValue(const std::string& fileText);
 
 }  // namespace visograft

@@ -34,7 +34,8 @@ CommandOutcome Refuse(FrontEnd& frontEnd, std::string text, std::optional<std::s
 
 }  // namespace
 
-CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target) {
+CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target,
+                                           JobControl* job) {
   if (SameFile(target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
 
   // Nothing is created before there is something to write: the chosen file stays as it was.
@@ -58,8 +59,14 @@ CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd,
                   kNoSaveCaption);
   auto bytes = BuildNewSaveState(session.LoadedGame, session.Table(), source, changes);
   if (!bytes) return Refuse(frontEnd, bytes.message() + " Nothing was written.", kNoSaveCaption);
+  // The file is written whole or not at all: the last point to stop is before it is begun.
+  if (job != nullptr) {
+    job->Report(0, bytes->size());
+    if (job->Cancelled()) return CommandOutcome::Cancelled;
+  }
   if (Status written = WriteFileAtomically(target, bytes.value()); !written)
     return Refuse(frontEnd, written.message() + " Nothing was written.", kNoSaveCaption);
+  if (job != nullptr) job->Report(bytes->size(), bytes->size());
 
   frontEnd.SetStatus("Heads changed successfully!");
   return CommandOutcome::Done;
@@ -72,11 +79,17 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
   if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
   if (session.console == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
 
+  // Progress in bytes on the wire: textures differ in size by up to eight times.
+  uint64_t total = 0;
+  for (int index : changes) {
+    const TextureStretch stretch = StretchOf(session.LoadedGame, session.TextureTable[index]);
+    total += stretch.texelBytes + 2 * uint64_t(stretch.paletteEntries);
+  }
+  uint64_t sent = 0;
   std::vector<int> notSent;
-  for (size_t k = 0; k < changes.size(); ++k) {
-    const int index = changes[k];
+  for (const int index : changes) {
     if (job != nullptr) {
-      job->Report(k, changes.size());
+      job->Report(sent, total);
       if (job->Cancelled()) return CommandOutcome::Cancelled;
     }
     const TextureRecord& record = session.TextureTable[index];
@@ -88,26 +101,40 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
     for (size_t i = 0; i < kPaletteEntries; ++i) StoreBe16(paletteBytes.data() + 2 * i, record.palette[i]);
     // The console address is the game's pointer as stored.
     const bool texelsSent = session.console->WriteBlock(record.texelAddress, stretch.texelBytes, texelBytes.data());
+    sent += stretch.texelBytes;
+    if (job != nullptr) job->Report(sent, total);
     const bool paletteSent =
         session.console->WriteBlock(record.texelAddress + stretch.texelBytes + stretch.gap,
                                     2 * stretch.paletteEntries, paletteBytes.data());
+    sent += 2 * uint64_t(stretch.paletteEntries);
     if (!texelsSent || !paletteSent) notSent.push_back(index);
   }
-  if (job != nullptr) job->Report(changes.size(), changes.size());
+  if (job != nullptr) job->Report(total, total);
   if (notSent.empty()) return CommandOutcome::Done;
   std::string list;
   for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);
   return Refuse(frontEnd, "These textures were not sent to the console: " + list + ".", std::nullopt);
 }
 
-CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd) {
+std::variant<WriteRequest, CommandOutcome> AskWhereToWrite(Session& session, FrontEnd& frontEnd) {
   // The source of the last load decides, not the buttons as they stand now.
-  if (session.ActiveSource == GameSource::Console) return WriteNewTexturesToConsole(session, frontEnd);
+  if (session.ActiveSource == GameSource::Console) return WriteRequest{GameSource::Console, {}};
   if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
   std::optional<std::string> target =
       frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted.pj"));
   if (!target) return CommandOutcome::Cancelled;
-  return WriteNewTexturesToSaveState(session, frontEnd, *target);
+  return WriteRequest{GameSource::Emulator, *target};
+}
+
+CommandOutcome RunWrite(Session& session, FrontEnd& frontEnd, const WriteRequest& request, JobControl* job) {
+  if (request.source == GameSource::Console) return WriteNewTexturesToConsole(session, frontEnd, job);
+  return WriteNewTexturesToSaveState(session, frontEnd, request.target, job);
+}
+
+CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd) {
+  std::variant<WriteRequest, CommandOutcome> request = AskWhereToWrite(session, frontEnd);
+  if (const CommandOutcome* ended = std::get_if<CommandOutcome>(&request)) return *ended;
+  return RunWrite(session, frontEnd, std::get<WriteRequest>(request));
 }
 
 }  // namespace visograft

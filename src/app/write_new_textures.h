@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <variant>
 
 #include "app/command_outcome.h"
+#include "app/game_source.h"
 #include "common/job_control.h"
 
 namespace visograft {
@@ -15,11 +17,22 @@ struct Session;
 // refused and the new file is chosen in the save dialog.
 CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd);
 
+// The script in two halves, for a window that asks on its own thread and writes on a worker:
+// where to write (or how the command ended in its checks and dialog), then the write itself.
+struct WriteRequest {
+  GameSource source = GameSource::Emulator;
+  std::string target;  // the new save state, for the Emulator source
+};
+std::variant<WriteRequest, CommandOutcome> AskWhereToWrite(Session& session, FrontEnd& frontEnd);
+CommandOutcome RunWrite(Session& session, FrontEnd& frontEnd, const WriteRequest& request, JobControl* job = nullptr);
+
 // The write-back to a new save state at target, built from the bytes the last load read. Refuses
-// to write over the loaded file itself.
-CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target);
+// to write over the loaded file itself. job, when given, sees the file's bytes before and after
+// the write, and may stop it before the file is begun.
+CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target,
+                                           JobControl* job = nullptr);
 // The write-back into the console's memory, texture by texture. job, when given, sees the
-// textures sent of all, and may stop the write before the next texture: what was sent stays.
+// bytes sent of all, and may stop the write before the next texture: what was sent stays.
 CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
 
 }  // namespace visograft

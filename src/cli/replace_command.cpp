@@ -68,10 +68,11 @@ int RunReplace(const CliOptions& options) {
   CliSourceContext context(options);
   CliFrontEnd& frontEnd = context.frontEnd();
   if (pairs.empty()) return context.Finish(Refuse(frontEnd, "Name at least one texture to replace, as N=FILE.bmp."));
-  // The window's import takes only names ending in lower-case bmp or png, and says nothing of
-  // others; a fitted picture is known by its bytes.
+  // Only names ending in lower-case bmp or png, as the tool has always taken bitmaps (the window
+  // also takes upper case); a script that names another file learns why it was refused. A fitted
+  // picture is known by its bytes.
   for (const ReplacePair& pair : pairs)
-    if (!fit && !IsFacePictureName(pair.bitmap))
+    if (!fit && FileExtension(pair.bitmap) != "bmp" && FileExtension(pair.bitmap) != "png")
       return context.Finish(Refuse(frontEnd, pair.bitmap + " is not a bitmap: its name does not end in .bmp."));
 
   if (auto exit = context.Load(source)) return context.Finish(*exit);

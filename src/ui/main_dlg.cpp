@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <variant>
 
 #include "app/load_textures.h"
 #include "app/replace_with_bitmap.h"
@@ -45,6 +46,8 @@ namespace {
 
 constexpr int kFirstCommand = ID_LOAD_GAME_TEXTURES;
 constexpr const char* kChooseSourceText = "Choose Console or Emulator and load game.";
+// Steps of the progress bar: finer than its width in pixels.
+constexpr int kProgressSteps = 1000;
 
 // The thumbnail of cache bitmap `path`, drawn at the record's size, rows and columns dropped
 // rather than blended. A cache bitmap that is missing or unreadable gives a blank cell.
@@ -75,6 +78,7 @@ CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
   frontEnd_ = std::make_unique<QtFrontEnd>(*this, dialogs_);
   job_ = new WindowJob(this);
   connect(job_, &WindowJob::Finished, this, &CMainDlg::OnJobFinished);
+  job_->Control().progress = [this](uint64_t done, uint64_t total) { OnJobProgress(done, total); };
 
   CreateMenus();
   CreateControls();
@@ -182,12 +186,18 @@ void CMainDlg::CreateControls() {
   cancelButton_->setAutoDefault(false);
   cancelButton_->setFocusPolicy(Qt::NoFocus);
   cancelButton_->hide();
+  // The radio buttons may have moved left to fit their labels: the two stand clear of them.
+  const int jobGap = DluX(2);
+  if (cancelButton_->geometry().right() + jobGap >= emulatorButton_->x()) {
+    cancelButton_->move(emulatorButton_->x() - jobGap - cancelButton_->width(), cancelButton_->y());
+    progressBar_->move(cancelButton_->x() - jobGap - progressBar_->width(), progressBar_->y());
+  }
   // A bar that painted each of 1280 counts would cost the window more than the thumbnails do.
   progressPause_ = new QTimer(this);
   progressPause_->setSingleShot(true);
   progressPause_->setInterval(40);
   connect(progressPause_, &QTimer::timeout, this, [this] {
-    if (progressBar_->value() != texturesFound_) ShowTexturesFound();
+    if (progressBar_->value() != ProgressValue() || texturesShown_ != texturesFound_) ShowProgress();
   });
 
   setTabOrder(m_textureList, emulatorButton_);
@@ -222,8 +232,11 @@ void CMainDlg::WireCommands() {
   connect(m_textureList, &ThumbnailList::KeyDown, this, &CMainDlg::OnListSelectionChange);
   connect(m_textureList, &ThumbnailList::ItemChanged, this, &CMainDlg::OnListSelectionChange);
 
-  // Cancel asks the job to stop at its next safe point.
-  connect(cancelButton_, &QPushButton::clicked, job_, &WindowJob::RequestCancel);
+  // Cancel asks the job to stop at its next safe point; the button goes grey to show it was heard.
+  connect(cancelButton_, &QPushButton::clicked, this, [this] {
+    job_->RequestCancel();
+    cancelButton_->setEnabled(false);
+  });
 
   // Not a command: a click on a radio button is taken at once, so that no later push of the
   // members can put back the choice the user has just changed.
@@ -294,14 +307,23 @@ void CMainDlg::UpdateData(bool saveAndValidate) {
 
 void CMainDlg::LoadGameTextures() {
   if (JobRunning() || !MayDiscardUnwritten()) return;
+  // The open dialog is asked here, before the job: the window is not busy while the user chooses.
+  std::optional<LoadRequest> request = AskWhatToLoad(*frontEnd_);
+  if (!request) return;
   loadedThumbnails_.assign(size_t(kTextureTableSize), QImage());
   session_.recordMade = [this](int index) { OnRecordMade(index); };
-  StartJob(JobKind::Load, [this] { return visograft::LoadGameTextures(session_, *frontEnd_); });
+  StartJob(JobKind::Load, [this, request = *request](JobControl& control) {
+    return RunLoad(session_, *frontEnd_, request, &control);
+  });
 }
 
 void CMainDlg::WriteNewTextures() {
   if (JobRunning()) return;
-  StartJob(JobKind::Write, [this] { return visograft::WriteNewTextures(session_, *frontEnd_); });
+  std::variant<WriteRequest, CommandOutcome> request = AskWhereToWrite(session_, *frontEnd_);
+  if (!std::holds_alternative<WriteRequest>(request)) return;
+  StartJob(JobKind::Write, [this, request = std::get<WriteRequest>(request)](JobControl& control) {
+    return RunWrite(session_, *frontEnd_, request, &control);
+  });
 }
 
 void CMainDlg::ReplaceWithBitmap() {
@@ -353,12 +375,14 @@ void CMainDlg::OnRevertAllChanges() {
   ShowTextureInfo();
 }
 
-void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome()> command) {
+void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome(JobControl&)> command) {
   jobKind_ = kind;
   jobOutcome_ = CommandOutcome::Done;
   listRebuiltByJob_ = false;
+  progressDone_ = 0;
+  progressTotal_ = 0;
   // The command's own dialogs and messages come back to this thread through the front end.
-  job_->Start([this, command = std::move(command)] { jobOutcome_ = command(); });
+  job_->Start([this, command = std::move(command)] { jobOutcome_ = command(job_->Control()); });
   ShowJobControls(true);
 }
 
@@ -371,18 +395,41 @@ void CMainDlg::OnRecordMade(int index) {
     if (index >= 0 && size_t(index) < loadedThumbnails_.size())
       loadedThumbnails_[size_t(index)] = CacheThumbnail(session_.cache.CacheBitmapPath(index), width, height);
     texturesFound_ = index + 1;
-    if (!progressPause_->isActive()) ShowTexturesFound();
+    if (!progressPause_->isActive()) ShowProgress();
   }, Qt::QueuedConnection);
 }
 
-void CMainDlg::ShowTexturesFound() {
-  progressBar_->setValue(texturesFound_);
+void CMainDlg::OnJobProgress(uint64_t done, uint64_t total) {
+  progressDone_ = done;
+  progressTotal_ = total;
+  // A scan reports at every record: one update waiting on the window's thread is enough.
+  if (progressPosted_.exchange(true)) return;
+  QMetaObject::invokeMethod(this, [this] {
+    progressPosted_ = false;
+    if (JobRunning() && !progressPause_->isActive()) ShowProgress();
+  }, Qt::QueuedConnection);
+}
+
+int CMainDlg::ProgressValue() const {
+  const uint64_t total = progressTotal_, done = std::min<uint64_t>(progressDone_, total);
+  return total == 0 ? 0 : int(done * uint64_t(progressBar_->maximum()) / total);
+}
+
+void CMainDlg::ShowProgress() {
+  // The bar fills with the part of the range scanned or of the bytes sent; a load's bar reads the
+  // number of textures found so far.
+  if (jobKind_ == JobKind::Load) progressBar_->setFormat(QString::number(texturesFound_));
+  texturesShown_ = texturesFound_;
+  progressBar_->setValue(ProgressValue());
   progressPause_->start();
 }
 
 void CMainDlg::OnJobFinished() {
   session_.recordMade = nullptr;
   loadedThumbnails_.clear();
+  progressPause_->stop();
+  // Whatever the pause held back: the bar ends where the job did.
+  ShowProgress();
   progressPause_->stop();
   // A load that reached its scan holds new records, none of them written; a write that
   // succeeded sent every replaced face as it is now.
@@ -403,12 +450,12 @@ void CMainDlg::ShowJobControls(bool running) {
   loadSaveStateButton_->setEnabled(!running);
   writeFileButton_->setEnabled(!running);
   if (running) {
-    // A load counts the textures found; a write has no count to give.
-    if (jobKind_ == JobKind::Load) progressBar_->setRange(0, kTextureTableSize);
-    else progressBar_->setRange(0, 0);
-    progressBar_->setFormat("%v");
-    progressBar_->setValue(0);
     texturesFound_ = 0;
+    texturesShown_ = 0;
+    progressBar_->setRange(0, kProgressSteps);
+    progressBar_->setFormat(jobKind_ == JobKind::Load ? QString("0") : QString("%p%"));
+    progressBar_->setValue(0);
+    cancelButton_->setEnabled(true);
   }
   const QRect label = DluRect(7, 194, 232, 10);
   statusLabel_->resize(running ? progressBar_->x() - label.x() : std::min(label.width(), emulatorButton_->x() - label.x()),
@@ -546,7 +593,7 @@ void CMainDlg::RebuildTextureList() {
   if (JobRunning()) {
     // The scan has ended: the bar shows its last count, whatever its pause.
     listRebuiltByJob_ = true;
-    if (progressBar_->value() != texturesFound_) ShowTexturesFound();
+    ShowProgress();
   }
   m_textureList->SetRedraw(true);
 }

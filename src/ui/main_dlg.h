@@ -7,12 +7,15 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/command_outcome.h"
+#include "common/job_control.h"
 #include "ui/unwritten_faces.h"
 
 class QAction;
@@ -130,12 +133,16 @@ class CMainDlg : public QDialog {
   void CentreOnScreen(QWidget& dialog) const;
 
   enum class JobKind { Load, Write };
-  void StartJob(JobKind kind, std::function<CommandOutcome()> command);
+  void StartJob(JobKind kind, std::function<CommandOutcome(JobControl&)> command);
   void OnJobFinished();
   void ShowJobControls(bool running);
   // Called on the worker as each record of a load is complete.
   void OnRecordMade(int index);
-  void ShowTexturesFound();
+  // Called on the worker with the job's progress: bytes of the range scanned, or bytes sent.
+  void OnJobProgress(uint64_t done, uint64_t total);
+  // The bar as the job stands now; then a pause before it shows anything newer.
+  void ShowProgress();
+  int ProgressValue() const;
   // Asks before replaced faces that were not written are thrown away; true to go on.
   bool MayDiscardUnwritten();
 
@@ -159,7 +166,13 @@ class CMainDlg : public QDialog {
   QProgressBar* progressBar_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   QTimer* progressPause_ = nullptr;  // the bar shows a new count at most this often
-  int texturesFound_ = 0;
+  int texturesFound_ = 0;            // of a running load, as its thumbnails are made
+  int texturesShown_ = 0;            // the count the bar's text shows
+  // The job's last report, written on the worker; progressPosted_ keeps at most one update
+  // queued to the window's thread.
+  std::atomic<uint64_t> progressDone_{0};
+  std::atomic<uint64_t> progressTotal_{0};
+  std::atomic<bool> progressPosted_{false};
 
   WindowJob* job_ = nullptr;
   JobKind jobKind_ = JobKind::Load;

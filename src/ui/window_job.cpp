@@ -15,7 +15,7 @@ WindowJob::~WindowJob() {
 
 bool WindowJob::Start(std::function<void()> work) {
   if (thread_) return false;
-  cancel_.store(false);
+  control_.cancel.store(false);
   thread_ = QThread::create(std::move(work));
   // Queued to this object's thread: Running() stays true until the window has seen the end.
   connect(thread_, &QThread::finished, this, [this] {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 
+#include "common/job_control.h"
+
 class QThread;
 
 namespace visograft {
@@ -26,16 +28,19 @@ class WindowJob : public QObject {
   void WaitUntilFinished();
 
   // Asks the running job to stop at its next safe point. The flag is cleared by Start; the
-  // commands read it through CancelFlag().
-  void RequestCancel() { cancel_.store(true); }
-  const std::atomic<bool>& CancelFlag() const { return cancel_; }
+  // commands read it through Control(), which they are given.
+  void RequestCancel() { control_.cancel.store(true); }
+  const std::atomic<bool>& CancelFlag() const { return control_.cancel; }
+  // The cancel flag and the progress callback the job's command reports to. The callback is the
+  // owner's to set, once, before the first Start; it is called on the worker.
+  JobControl& Control() { return control_; }
 
  signals:
   void Finished();
 
  private:
   QThread* thread_ = nullptr;
-  std::atomic<bool> cancel_{false};
+  JobControl control_;
 };
 
 }  // namespace visograft

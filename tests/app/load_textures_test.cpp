@@ -180,19 +180,24 @@ TEST_F(LoadTest, RefusalsLeaveThePreviousLoadAsItWas) {
     EXPECT_TRUE(std::filesystem::exists(session.cache.CacheBitmapPath(0))) << c.name;
   }
 
-  // A path naming no file replaces the remembered path, and changes nothing else.
+  // A path naming no file changes nothing either: the write-back still builds from the bytes of
+  // the file whose faces are shown.
+  const std::span<const uint8_t> kept = session.saveState.bytes();
+  ASSERT_FALSE(kept.empty());
   frontEnd.messages.clear();
   EXPECT_EQ(Load(dir.File("missing.pj")), CommandOutcome::Refused);
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_EQ(frontEnd.messages[0].text, "Invalid File Specified");
   EXPECT_EQ(frontEnd.messages[0].caption, "It Doesn't Exist");
-  EXPECT_EQ(session.LoadedStatePath, dir.File("missing.pj"));
+  EXPECT_EQ(session.LoadedStatePath, goodPath);
+  EXPECT_EQ(session.saveState.bytes().data(), kept.data());
+  EXPECT_EQ(session.saveState.bytes().size(), kept.size());
   EXPECT_EQ(session.TextureCount, 1);
 
   // Cancelling changes nothing at all.
   frontEnd.fileAnswers.push_back(std::nullopt);
   EXPECT_EQ(LoadGameTextures(session, frontEnd), CommandOutcome::Cancelled);
-  EXPECT_EQ(session.LoadedStatePath, dir.File("missing.pj"));
+  EXPECT_EQ(session.LoadedStatePath, goodPath);
   EXPECT_EQ(frontEnd.rebuilds, 1);
 }
 
@@ -301,7 +306,7 @@ TEST_F(LoadTest, AJobSeesTheScanGoAndCanStopItKeepingWhatItFound) {
   };
   EXPECT_EQ(LoadFromSaveState(session, frontEnd, path, &stopping), CommandOutcome::Cancelled);
   EXPECT_EQ(session.TextureCount, 2);
-  EXPECT_EQ(frontEnd.status(), "2 Textures Found.");
+  EXPECT_EQ(frontEnd.status(), "2 Textures Found. The load was cancelled; the list is incomplete.");
   EXPECT_TRUE(frontEnd.messages.empty());
 }
 

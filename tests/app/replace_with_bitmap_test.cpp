@@ -99,10 +99,18 @@ TEST_F(ReplaceWithBitmapTest, AsksForABitmapAndEndsSilentlyOnCancelOrAnotherExte
 
   const TextureRecord before = session.TextureTable[0];
   const auto cache = testing::ReadBytes(session.cache.CacheBitmapPath(0));
-  for (const char* name : {"face.BMP", "face.Bmp", "face", "face.PNG", "face.png.jpg"})
+  for (const char* name : {"face", "face.bmp.jpg", "face.bm", "facebmp", "face.png.jpg"})
     EXPECT_EQ(Replace(0, Uniform16(32, 32, 0x7C00), name), CommandOutcome::Cancelled) << name;
   EXPECT_TRUE(frontEnd.messages.empty());
   ExpectUnchanged(0, before, cache);
+
+  // Upper or mixed case is the same extension.
+  for (const char* name : {"face.BMP", "face.Bmp"}) {
+    session.TextureTable[0].changed = 0;
+    EXPECT_EQ(Replace(0, Uniform16(32, 32, 0x7C00), name), CommandOutcome::Done) << name;
+    EXPECT_EQ(session.TextureTable[0].changed, 1) << name;
+  }
+  EXPECT_TRUE(frontEnd.messages.empty());
 }
 
 struct RefusalCase {

@@ -91,5 +91,30 @@ TEST(SettingsFileTest, EveryReadShowsItsValueInABoxOfItsOwnAndReadsTheFileAfresh
   }
 }
 
+TEST(SettingsFileTest, ShowSleepTurnsTheValueBoxOffAndLeavesTheValue) {
+  const struct {
+    const char* file;
+    bool shown;
+  } cases[] = {
+      {"[COMMS]\nSleep=0", true},
+      {"[COMMS]\nSleep=0\nShowSleep=0", false},
+      {"[COMMS]\r\nSleep=0\r\nShowSleep=0\r\n", false},
+      {"[COMMS]\nSleep=0\n showsleep = Off \n", false},
+      {"[COMMS]\nSleep=0\nShowSleep=no", false},
+      {"[COMMS]\nSleep=0\nShowSleep=false", false},
+      {"[COMMS]\nSleep=0\nShowSleep=1", true},
+      {"[COMMS]\nSleep=0\nShowSleep=", true},
+      {"[COMMS]\nSleep=0\nShowSleepy=0", true},
+      {"[COMMS]\nSleep=0\n# ShowSleep 0", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseShowSleepValue(c.file), c.shown) << c.file;
+
+  TempDir dir;
+  FakeFrontEnd frontEnd;
+  WriteText(dir.File("quillface.ini"), "[COMMS]\nSleep=40\nShowSleep=0\n");
+  EXPECT_EQ(ReadSleepSetting(dir.path().string(), frontEnd), 40u);
+  EXPECT_TRUE(frontEnd.messages.empty());
+}
+
 }  // namespace
 }  // namespace visograft

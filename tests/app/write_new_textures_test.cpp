@@ -508,18 +508,23 @@ TEST_F(WriteToConsoleTest, NamesTheTexturesThatDidNotReachTheConsole) {
   EXPECT_EQ(frontEnd.messages[0].caption, std::nullopt);
 }
 
-TEST_F(WriteToConsoleTest, AJobSeesEachTextureGoAndCanStopBeforeTheNext) {
+TEST_F(WriteToConsoleTest, AJobSeesTheBytesGoAndCanStopBeforeTheNextTexture) {
   session.TextureCount = 3;
   for (int i = 0; i < 3; ++i) FillRecord(session.TextureTable[i], 32, 32, 0xC8, 16, 0x80100000 + 0x1000 * uint32_t(i), 0);
+  const TextureStretch stretch = StretchOf(session.LoadedGame, session.TextureTable[0]);
+  const uint64_t texels = stretch.texelBytes, each = texels + 2 * stretch.paletteEntries;
+  ASSERT_GT(texels, 0u);
+  ASSERT_GT(each, texels);
   JobControl job;
   std::vector<uint64_t> done;
   job.progress = [&](uint64_t sent, uint64_t total) {
-    EXPECT_EQ(total, 3u);
+    EXPECT_EQ(total, 3 * each);
     done.push_back(sent);
-    if (sent == 2) job.cancel = true;
+    if (sent == 2 * each) job.cancel = true;
   };
   EXPECT_EQ(WriteNewTexturesToConsole(session, frontEnd, &job), CommandOutcome::Cancelled);
-  EXPECT_EQ(done, (std::vector<uint64_t>{0, 1, 2}));
+  // Before each texture, and after its texels.
+  EXPECT_EQ(done, (std::vector<uint64_t>{0, texels, each, each + texels, 2 * each}));
   EXPECT_EQ(console.writes.size(), 4u) << "two textures sent whole, the third not begun";
   EXPECT_TRUE(frontEnd.messages.empty());
 }

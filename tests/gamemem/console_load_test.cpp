@@ -203,11 +203,38 @@ TEST_F(ConsoleLoadTest, ConsoleLostMidLoadKeepsTheRecordsReadAndSaysHowMany) {
   EXPECT_GT(console.TextureCount, 0);
   EXPECT_LT(console.TextureCount, emulator.TextureCount);
   ExpectSameRecords(emulator, console, console.TextureCount);
-  EXPECT_EQ(frontEnd.status(), Format("%d Textures Found.", console.TextureCount));
+  EXPECT_EQ(frontEnd.status(),
+            Format("%d Textures Found. The console stopped answering; the list is incomplete.", console.TextureCount));
   EXPECT_EQ(frontEnd.rebuilds, 1);
   const std::vector<Message> shown = WithoutSleepBoxes(frontEnd.messages);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Comms Timeout!");
+}
+
+TEST_F(ConsoleLoadTest, CancelledLoadKeepsWhatItReadAndSendsTheConsoleBackToItsGame) {
+  const std::string path = WriteSample({});
+  Session emulator;
+  FakeFrontEnd emulatorFront;
+  ASSERT_EQ(LoadEmulator(emulator, emulatorFront, path), CommandOutcome::Done);
+  // The value box turned off: a console load then shows no box at all.
+  WriteSettings("[COMMS]\nSleep=0\nShowSleep=0\n");
+
+  Session console;
+  FakeFrontEnd frontEnd;
+  console.linkOptions.linkText = "sim:" + path;
+  console.ExeFolder = dir.path().string();
+  JobControl job;
+  job.progress = [&](uint64_t, uint64_t) {
+    if (console.TextureCount == 5) job.cancel = true;
+  };
+  EXPECT_EQ(LoadFromConsole(console, frontEnd, &job), CommandOutcome::Cancelled);
+  EXPECT_EQ(console.TextureCount, 5);
+  ExpectSameRecords(emulator, console, console.TextureCount);
+  EXPECT_EQ(frontEnd.status(), "5 Textures Found. The load was cancelled; the list is incomplete.");
+  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_TRUE(frontEnd.messages.empty());
+  EXPECT_EQ(console.ActiveSource, GameSource::Console);
+  EXPECT_TRUE(Simulator(console).InGame());
 }
 
 TEST_F(ConsoleLoadTest, ConsoleLostBeforeTheFinalReturnSaysFailedToReturn) {

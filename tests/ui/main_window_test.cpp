@@ -13,11 +13,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/session.h"
 #include "common/text_format.h"
+#include "gamemem/console_factory.h"
 #include "pictures/dib.h"
 #include "sample/sample_save_state.h"
 #include "ui/dialog_units.h"
@@ -126,16 +129,18 @@ struct Rig {
 
   // A first-game sample served by the simulated console, read with the Console button, with
   // the value box's pause of `sleepMs` before every seventh texture.
-  void PrepareConsoleLoad(int textures, int sleepMs) {
-    PutFile(Path("exe/quillface.ini"), Bytes("[COMMS]\nSleep=" + std::to_string(sleepMs)));
-    session.linkOptions.linkText = "sim:" + Sample(textures, "console.pj");
+  // `link` is the simulator's link text up to its colon; `settings` goes on below the Sleep line.
+  void PrepareConsoleLoad(int textures, int sleepMs, const std::string& link = "sim", const std::string& settings = "") {
+    PutFile(Path("exe/quillface.ini"), Bytes("[COMMS]\nSleep=" + std::to_string(sleepMs) + settings));
+    session.linkOptions.linkText = link + ":" + Sample(textures, "console.pj");
     QTest::mouseClick(window->ConsoleButton(), Qt::LeftButton);
   }
+  SimulatedConsole& Simulator() { return *static_cast<LinkedConsole*>(session.console.get())->simulator(); }
   static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
   // Replaces texture `item` with a two-colour bitmap of its size, as the list's menu does.
-  void ReplaceFace(int item) {
+  void ReplaceFace(int item, const std::string& extension = ".bmp") {
     const TextureRecord& record = session.TextureTable[size_t(item)];
-    const std::string face = Path("face" + std::to_string(item) + ".bmp");
+    const std::string face = Path("face" + std::to_string(item) + extension);
     PutFile(face, TwoColourBitmap(record.width, record.height));
     Click(item);
     dialogs.fileAnswers.push_back(face);
@@ -156,6 +161,24 @@ struct Rig {
   void ClickEmpty(Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(List()->viewport(), button, {}, QPoint(5, List()->viewport()->height() - 5));
   }
+};
+
+// The console of a load, each block write taking longer than the progress bar's pause, as over
+// a slow cable.
+class SlowWrites : public ConsoleAccess {
+ public:
+  explicit SlowWrites(std::unique_ptr<ConsoleAccess> console) : console_(std::move(console)) {}
+  bool ReadBlock(uint32_t address, uint32_t length, uint8_t* buffer) override {
+    return console_->ReadBlock(address, length, buffer);
+  }
+  bool WriteBlock(uint32_t address, uint32_t length, const uint8_t* buffer) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    return console_->WriteBlock(address, length, buffer);
+  }
+  bool ReturnToGame() override { return console_->ReturnToGame(); }
+
+ private:
+  std::unique_ptr<ConsoleAccess> console_;
 };
 
 // The face-replacement commands of this build may still be placeholders.
@@ -205,6 +228,11 @@ class MainWindowTest : public QObject {
   void shortcutsRunTheirCommands_data();
   void shortcutsRunTheirCommands();
   void heldEnterOrEscapeDoesNotEndTheWindow();
+  void cancelledConsoleLoadShowsWhatItReadAndReturnsTheConsole();
+  void consoleThatStopsAnsweringLeavesAnIncompleteList();
+  void writeShowsTheBytesSentWithoutValueBoxes();
+  void mistypedPathKeepsTheShownFileForTheWrite();
+  void upperCaseBitmapNamesAreTaken();
 };
 
 void MainWindowTest::startUpShowsTheAboutBoxBeforeTheWindow() {
@@ -277,6 +305,9 @@ void MainWindowTest::windowHasItsCaptionMenusAndLayout() {
   QCOMPARE(window.EmulatorButton()->text(), QString("Emulator"));
   QCOMPARE(window.ConsoleButton()->text(), QString("Console"));
   QVERIFY(window.EmulatorButton()->geometry().right() < window.ConsoleButton()->geometry().left());
+  // The job's bar and Cancel button stand clear of the radio buttons, wherever those had to go.
+  QVERIFY(window.ProgressBar()->geometry().right() < window.CancelButton()->geometry().left());
+  QVERIFY(window.CancelButton()->geometry().right() < window.EmulatorButton()->geometry().left());
   // The hidden buttons are there, and never shown.
   auto* loadButton = window.findChild<QPushButton*>("IDC_LOAD_SAVE_STATE");
   auto* writeButton = window.findChild<QPushButton*>("IDC_WRITE_FILE");
@@ -771,10 +802,9 @@ void MainWindowTest::loadRunsOffTheWindowsThreadWithProgress() {
   QObject::connect(rig.window->ProgressBar(), &QProgressBar::valueChanged, [&](int value) {
     if (rig.window->JobRunning() && rig.window->ProgressBar()->isVisible()) values.push_back(value);
   });
-  bool busyAtDialog = false;
+  bool busyAtDialog = true;
   rig.dialogs.onFileDialog = [&](const FileDialogOptions&) {
-    busyAtDialog = rig.window->CancelButton()->isVisible() && !rig.window->Action(ID_LOAD_GAME_TEXTURES)->isEnabled() &&
-                   !rig.window->Action(ID_WRITE_NEW_TEXTURES)->isEnabled();
+    busyAtDialog = rig.window->JobRunning() || rig.window->CancelButton()->isVisible();
   };
   rig.dialogs.fileAnswers.push_back(sample);
   rig.window->Action(ID_LOAD_GAME_TEXTURES)->trigger();
@@ -785,13 +815,14 @@ void MainWindowTest::loadRunsOffTheWindowsThreadWithProgress() {
 
   QCOMPARE(rig.dialogs.fileDialogs.size(), size_t(1));
   QVERIFY(rig.dialogs.fileDialogsOnWindowThread[0]);
-  QVERIFY(busyAtDialog);
-  // The bar counted the textures as they were found, from the first to the last.
+  // The file is chosen before the job starts: the window is not busy behind the dialog.
+  QVERIFY(!busyAtDialog);
+  // The bar filled with the range scanned, to its end, and reads the textures found.
   QVERIFY(!values.empty());
-  QCOMPARE(values.front(), 1);
-  QCOMPARE(values.back(), 13);
+  QCOMPARE(values.back(), rig.window->ProgressBar()->maximum());
   QVERIFY(std::is_sorted(values.begin(), values.end()));
   QVERIFY(std::adjacent_find(values.begin(), values.end()) == values.end());
+  QCOMPARE(rig.window->ProgressBar()->text(), QString("13"));
   QCOMPARE(rig.Status(), QString("13 Textures Found."));
   QCOMPARE(rig.List()->ItemCount(), 13);
   for (int i = 0; i < 13; ++i) QCOMPARE(rig.window->Images()->Image(i), ThumbnailOf(rig.CachePath(i)));
@@ -1016,6 +1047,126 @@ void MainWindowTest::heldEnterOrEscapeDoesNotEndTheWindow() {
   // A press of its own still ends it.
   QTest::keyClick(rig.List(), Qt::Key_Return);
   QVERIFY(!rig.window->isVisible());
+}
+
+void MainWindowTest::cancelledConsoleLoadShowsWhatItReadAndReturnsTheConsole() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8, "previous.pj", 5));
+  rig.PrepareConsoleLoad(13, 0);
+  // At the first value box, before texture 0 is read, the user presses Cancel.
+  bool cancelShown = false, cancelGreyAfter = false;
+  rig.dialogs.onMessage = [&](const ScriptedDialogs::Shown&) {
+    if (cancelShown) return;
+    cancelShown = rig.window->CancelButton()->isVisible() && rig.window->CancelButton()->isEnabled();
+    QTest::mouseClick(rig.window->CancelButton(), Qt::LeftButton);
+    cancelGreyAfter = !rig.window->CancelButton()->isEnabled();
+  };
+  rig.Run(ID_LOAD_GAME_TEXTURES);
+
+  QVERIFY(cancelShown);
+  QVERIFY(cancelGreyAfter);
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));  // no second value box: the scan stopped
+  // The list holds the one texture read before the cancel took effect, and says so.
+  QCOMPARE(rig.session.TextureCount, 1);
+  QCOMPARE(rig.List()->ItemCount(), 1);
+  QCOMPARE(rig.Status(), QString("1 Textures Found. The load was cancelled; the list is incomplete."));
+  QVERIFY(rig.Simulator().InGame());
+  QVERIFY(!rig.window->ProgressBar()->isVisible());
+  QVERIFY(!rig.window->CancelButton()->isVisible());
+  // The next load runs to its end: the cancel does not stick.
+  rig.dialogs.onMessage = nullptr;
+  rig.Run(ID_LOAD_GAME_TEXTURES);
+  QCOMPARE(rig.Status(), QString("13 Textures Found."));
+  QCOMPARE(rig.List()->ItemCount(), 13);
+}
+
+void MainWindowTest::consoleThatStopsAnsweringLeavesAnIncompleteList() {
+  Rig rig;
+  rig.Start();
+  rig.PrepareConsoleLoad(22, 0, "sim,stop-after=400000", "\nShowSleep=0");
+  rig.Run(ID_LOAD_GAME_TEXTURES);
+  const int count = rig.session.TextureCount;
+  QVERIFY2(count > 0 && count < 22, qPrintable(QString::number(count)));
+  QCOMPARE(rig.List()->ItemCount(), count);
+  QCOMPARE(rig.Status(), QString("%1 Textures Found. The console stopped answering; the list is incomplete.").arg(count));
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+  QCOMPARE(rig.dialogs.messages[0].text, QString("Comms Timeout!"));
+}
+
+void MainWindowTest::writeShowsTheBytesSentWithoutValueBoxes() {
+  Rig rig;
+  rig.Start();
+  // The value box turned off in the settings file.
+  rig.PrepareConsoleLoad(13, 0, "sim", "\nShowSleep=0\n");
+  rig.Run(ID_LOAD_GAME_TEXTURES);
+  QCOMPARE(rig.Status(), QString("13 Textures Found."));
+  QVERIFY(rig.dialogs.messages.empty());
+  for (int item : {1, 4, 9}) rig.ReplaceFace(item);
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 3);
+
+  std::vector<int> values;
+  QStringList texts;
+  QObject::connect(rig.window->ProgressBar(), &QProgressBar::valueChanged, [&](int value) {
+    if (!rig.window->ProgressBar()->isVisible()) return;
+    values.push_back(value);
+    texts << rig.window->ProgressBar()->text();
+  });
+  SimulatedConsole& simulator = rig.Simulator();
+  rig.session.console = std::make_unique<SlowWrites>(std::move(rig.session.console));
+  const size_t fileDialogs = rig.dialogs.fileDialogs.size();
+  rig.Run(ID_WRITE_NEW_TEXTURES);
+  QVERIFY(rig.dialogs.messages.empty());
+  QCOMPARE(rig.dialogs.fileDialogs.size(), fileDialogs);  // a console write asks for no file
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 0);
+  // Three textures go out as six blocks: the bar moved on between them, up to the whole.
+  QVERIFY2(values.size() >= 2, qPrintable(QString::number(values.size())));
+  QVERIFY(std::is_sorted(values.begin(), values.end()));
+  QCOMPARE(values.back(), rig.window->ProgressBar()->maximum());
+  QCOMPARE(texts.back(), QString("100%"));
+  QVERIFY(simulator.InGame());
+}
+
+void MainWindowTest::mistypedPathKeepsTheShownFileForTheWrite() {
+  Rig rig;
+  rig.Start();
+  const std::string big = rig.Sample(8, "big.pj");
+  rig.Load(big);
+  rig.ReplaceFace(3);
+  const QImage replaced = rig.window->Images()->Image(3);
+  rig.dialogs.questionAnswers.push_back(true);  // discard the replaced face for the next load
+  rig.Load(rig.Path("bgi.pj"));
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+  QCOMPARE(rig.dialogs.messages[0].caption, QString("It Doesn't Exist"));
+  // Nothing changed: the list, the face, and the file a write-back builds from.
+  QCOMPARE(rig.List()->ItemCount(), 8);
+  QCOMPARE(rig.window->Images()->Image(3), replaced);
+  QCOMPARE(rig.session.LoadedStatePath, big);
+
+  const std::string written = rig.Path("written.pj");
+  rig.dialogs.fileAnswers.push_back(written);
+  rig.Run(ID_WRITE_NEW_TEXTURES);
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+  QCOMPARE(rig.Status(), QString("Heads changed successfully!"));
+  const std::vector<uint8_t> source = FileBytes(big), out = FileBytes(written);
+  QCOMPARE(out.size(), source.size());
+  QVERIFY(out != source);
+  // The new file is big.pj with the one face changed: loaded, it shows that face.
+  rig.Load(written);
+  QCOMPARE(rig.window->Images()->Image(3), replaced);
+}
+
+void MainWindowTest::upperCaseBitmapNamesAreTaken() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8));
+  rig.ReplaceFace(2, ".BMP");
+  rig.ReplaceFace(5, ".Bmp");
+  QVERIFY(rig.dialogs.messages.empty());
+  QCOMPARE(int(rig.session.TextureTable[2].changed), 1);
+  QCOMPARE(int(rig.session.TextureTable[5].changed), 1);
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 2);
+  QCOMPARE(rig.window->Images()->Image(5), ThumbnailOf(rig.CachePath(5)));
 }
 
 QTEST_MAIN(MainWindowTest)
