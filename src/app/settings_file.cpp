@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/front_end.h"
+#include "common/file_io.h"
 
 namespace visograft {
 
@@ -23,12 +24,10 @@ void PrepareSettingsFile(const std::string& exeFolder) {
   std::string path = SettingsPath(exeFolder);
   std::error_code error;
   if (std::filesystem::exists(path, error) || error) return;
-  // "wx": never replace a file that appeared since the check.
-  FILE* file = std::fopen(path.c_str(), "wx");
-  if (file == nullptr) return;
-  const bool written = std::fputs("[COMMS]\nSleep=0", file) >= 0;
-  // A cut-off file would be read positionally as some other value: rather none at all.
-  if (std::fclose(file) != 0 || !written) std::remove(path.c_str());
+  // Made whole and flushed, or not at all: a cut-off file would be read positionally as some
+  // other value. A file that appeared since the check is never replaced.
+  static constexpr char kCreated[] = "[COMMS]\nSleep=0";
+  (void)CreateFileAtomically(path, {reinterpret_cast<const uint8_t*>(kCreated), sizeof kCreated - 1}, Flush::ToDisk);
 }
 
 uint32_t ParseSleepValue(const std::string& rawText) {
@@ -57,13 +56,10 @@ uint32_t ParseSleepValue(const std::string& rawText) {
 
 uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd) {
   std::string text;
-  if (FILE* file = std::fopen(SettingsPath(folder).c_str(), "r")) {
-    char chunk[64];
-    // Only the first 23 characters can ever matter, twice as many bytes with "\r\n" line ends.
-    size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    text.assign(chunk, got);
-    std::fclose(file);
-  }
+  // Only the first 23 characters can ever matter, twice as many bytes with "\r\n" line ends.
+  // Anything but a regular file (a FIFO would wait for a writer before every seventh texture)
+  // reads as a missing file does.
+  if (auto bytes = ReadFilePrefix(SettingsPath(folder), 64)) text.assign(bytes->begin(), bytes->end());
   uint32_t value = ParseSleepValue(text);
   frontEnd.ShowMessage(Message{std::to_string(value), std::nullopt, false});
   return value;

@@ -58,7 +58,7 @@ CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd,
                   kNoSaveCaption);
   auto bytes = BuildNewSaveState(session.LoadedGame, session.Table(), source, changes);
   if (!bytes) return Refuse(frontEnd, bytes.message() + " Nothing was written.", kNoSaveCaption);
-  if (Status written = WriteFileAtomically(target, bytes.value()); !written)
+  if (Status written = WriteFileAtomically(target, bytes.value(), Flush::ToDisk); !written)
     return Refuse(frontEnd, written.message() + " Nothing was written.", kNoSaveCaption);
 
   frontEnd.SetStatus("Heads changed successfully!");
