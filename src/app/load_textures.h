@@ -6,6 +6,7 @@
 
 #include "app/command_outcome.h"
 #include "common/job_control.h"
+#include "gamemem/save_state.h"
 
 namespace visograft {
 
@@ -22,5 +23,10 @@ CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd, JobControl
 CommandOutcome LoadFromSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
                                  JobControl* job = nullptr);
 CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
+// The load of a save state whose bytes the caller holds already, as if read from path: for
+// callers that make save states in memory, such as the fuzz target, which would otherwise write
+// megabytes per run.
+CommandOutcome LoadFromSaveStateBytes(Session& session, FrontEnd& frontEnd, const std::string& path,
+                                      SaveStateFile state, JobControl* job = nullptr);
 
 }  // namespace visograft
