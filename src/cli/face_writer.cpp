@@ -84,6 +84,9 @@ Status FaceWriter::RemoveStaleFaces(int written) const {
     std::string extension;
     const std::optional<int> number = FaceNumber(name, extension);
     if (!number || (*number < written && extension == kFaceExtension)) continue;
+    // A folder of that name is the user's, not a face.
+    std::error_code kind;
+    if (entry->is_directory(kind) && !entry->is_symlink(kind)) continue;
     std::error_code removed;
     if (!fs::remove(entry->path(), removed) && removed)
       return Status::Fail("Cannot remove " + entry->path().string() + ", a face of an earlier extract: " +

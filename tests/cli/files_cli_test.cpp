@@ -138,11 +138,14 @@ TEST_F(FilesCliTest, ExtractLeavesOnlyTheFacesOfThisLoad) {
   const std::set<std::string> unrelated = {"face-1.bmp", "face-00001.bmp", "face-0003.txt", "Face-0030.bmp", "notes"};
   for (const std::string& name : unrelated) testing::WriteBytes(faces + "/" + name, {1, 2, 3});
   testing::WriteBytes(faces + "/face-0002.png", {1, 2, 3});  // the other picture format, of an earlier extract
+  fs::create_directories(faces + "/face-0040.bmp");  // a folder is never a face
+  std::set<std::string> kept = unrelated;
+  kept.insert("face-0040.bmp");
 
   const std::string small = Sample(dir.File("small.pj"), {"--textures", "5"});
   auto run = testing::RunCli({"extract", small, "-o", faces});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::set<std::string> expected = unrelated;
+  std::set<std::string> expected = kept;
   for (const char* name : {"face-0000.bmp", "face-0001.bmp", "face-0002.bmp", "face-0003.bmp", "face-0004.bmp"})
     expected.insert(name);
   EXPECT_EQ(Names(faces), expected);
