@@ -66,7 +66,8 @@ run() {
   "$build/fuzz/$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
     -artifact_prefix="$build/artifacts/$fuzzer-" -print_final_stats=1 "$@" "$build/corpus/$corpus" "$seeds/$corpus" \
     2>"$build/$fuzzer.log" || { tail -n 60 "$build/$fuzzer.log" >&2; echo "fuzz: $fuzzer failed" >&2; return 1; }
-  grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|DONE|Done" "$build/$fuzzer.log" | tail -n 3
+  grep -E "stat::number_of_executed_units|stat::average_exec_per_sec" "$build/$fuzzer.log"
+  grep -E "cov: " "$build/$fuzzer.log" | tail -n 1 || true
 }
 run bitmap_import_fuzzer bitmap -max_len=70000
 run png_reader_fuzzer png -max_len=70000
