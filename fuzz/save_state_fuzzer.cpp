@@ -5,13 +5,11 @@
 // A save state is megabytes of mostly zeros, which random mutation would hardly ever reach into.
 // So an input is a recipe applied to a small sample state made in code:
 //   byte 0: bit 0 the second game; bit 1 cut the file short; bit 2 the extension "PJ" for "pj";
-//           bits 3-4 the build's country code
+//           bits 3-4 the build's country code; bit 5 build the new save state from what was found
 //   with bit 1, bytes 1-3: the new length in units of 2 bytes (little-endian)
 //   then patches, each: 3-byte file offset (little-endian, taken modulo the file's length),
 //   1 length byte, that many bytes.
-// The whole input is also read as a save state of its own.
-#include <unistd.h>
-
+// The whole input is also read as a save state of its own. Nothing is written to disk.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +20,6 @@
 #include "app/front_end.h"
 #include "app/load_textures.h"
 #include "app/session.h"
-#include "common/file_io.h"
 #include "gamemem/save_state.h"
 #include "replace/change_list.h"
 #include "replace/new_save_state.h"
@@ -67,12 +64,6 @@ const std::vector<uint8_t>& Sample(GameKind game) {
   return game == GameKind::FirstGame ? first : second;
 }
 
-std::string ScratchFolder() {
-  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
 uint32_t Le24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
 
 }  // namespace
@@ -103,19 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < length && at < size && offset + i < file.size(); ++i, ++at) file[offset + i] = data[at];
   }
 
-  static const std::string path = ScratchFolder() + "/visograft-fuzz-" + std::to_string(::getpid());
-  const std::string name = path + (flags & 4 ? ".PJ" : ".pj");
-  if (!WriteFileAtomically(name, file)) return 0;
-
+  // From memory: the load takes the bytes as if read from a file of this name.
+  const std::string name = flags & 4 ? "fuzz.PJ" : "fuzz.pj";
   Session session;  // no cache folder: no bitmaps are written
   QuietFrontEnd frontEnd(name);
   frontEnd.textureCount = &session.TextureCount;
-  const CommandOutcome outcome = LoadGameTextures(session, frontEnd);
-  ::unlink(name.c_str());
+  const CommandOutcome outcome =
+      LoadFromSaveStateBytes(session, frontEnd, name, SaveStateFile::FromBytes(std::move(file)));
   if (outcome != CommandOutcome::Done) return 0;
   if (session.TextureCount < 0 || session.TextureCount > kTextureTableSize) std::abort();
 
-  // Everything found, written back as the write-back would: refused or patched in place.
+  // Everything found, written back as the write-back would: refused or patched in place. Only
+  // where asked, as it copies the whole state twice.
+  if (!(flags & 0x20)) return 0;
   for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
   const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
   auto rebuilt = BuildNewSaveState(session.LoadedGame, session.Table(), session.saveState, changes);

@@ -11,7 +11,8 @@ testdata=tests/data
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVISOGRAFT_BUILD_FUZZ=ON -DVISOGRAFT_BUILD_GUI=OFF -DVISOGRAFT_BUILD_TESTS=OFF -DVISOGRAFT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target bitmap_import_fuzzer png_reader_fuzzer save_state_fuzzer zip_state_fuzzer \
-  gzip_state_fuzzer retroarch_state_fuzzer
+  gzip_state_fuzzer retroarch_state_fuzzer settings_file_fuzzer texture_bitmap_fuzzer dib_loader_fuzzer \
+  write_path_fuzzer
 
 # Seeds. New inputs found during the run go to corpus/, which is kept between runs.
 seeds="$build/fuzz-seeds"
@@ -31,10 +32,30 @@ printf '\x05' >"$seeds/save-state/second-PJ"
 printf '\x02\x00\x10\x00' >"$seeds/save-state/first-cut"
 printf '\x03\x00\x30\x00' >"$seeds/save-state/second-cut"
 printf '\x00\x80\xCE\x08\x04\x80\x3F\xFF\xF0' >"$seeds/save-state/first-bounds"
+printf '\x20' >"$seeds/save-state/first-written"
+printf '\x21' >"$seeds/save-state/second-written"
+
+# The settings file as created and as users edit it; a texture of each depth for the bitmap
+# writer (see fuzz/texture_bitmap_fuzzer.cpp); the BMP corpus for the thumbnail loader; the
+# replace fixtures offered for a face of either game, written over the source and to a new file
+# (see fuzz/write_path_fuzzer.cpp).
+mkdir -p "$seeds/settings" "$seeds/texture" "$seeds/dib" "$seeds/write"
+printf '[COMMS]\nSleep=0' >"$seeds/settings/created"
+printf '[COMMS]\r\nSleep=0x20\r\n' >"$seeds/settings/edited"
+printf '\x1F\x1F\x09' >"$seeds/texture/8-bit"
+printf '\x1F\x1F\xC8' >"$seeds/texture/4-bit"
+cp "$seeds/bitmap"/*.bmp "$seeds/dib/"
+for fixture in tests/replace/fixtures/*.bmp; do
+  name=$(basename "$fixture")
+  { printf '\x18'; cat "$fixture"; } >"$seeds/write/first-$name"
+  { printf '\x1E'; cat "$fixture"; } >"$seeds/write/first-new-$name"
+  { printf '\x1F'; cat "$fixture"; } >"$seeds/write/second-new-$name"
+done
 
 # Container seeds (see fuzz/state_container_fuzzer.cpp), written by Python's own modules.
 python3 fuzz/make_container_seeds.py "$seeds"
-mkdir -p "$build/corpus/zip" "$build/corpus/gzip" "$build/corpus/retroarch"
+mkdir -p "$build/corpus/zip" "$build/corpus/gzip" "$build/corpus/retroarch" "$build/corpus/settings" \
+  "$build/corpus/texture" "$build/corpus/dib" "$build/corpus/write"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -45,14 +66,19 @@ run() {
   "$build/fuzz/$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
     -artifact_prefix="$build/artifacts/$fuzzer-" -print_final_stats=1 "$@" "$build/corpus/$corpus" "$seeds/$corpus" \
     2>"$build/$fuzzer.log" || { tail -n 60 "$build/$fuzzer.log" >&2; echo "fuzz: $fuzzer failed" >&2; return 1; }
-  grep -E "stat::number_of_executed_units|Done" "$build/$fuzzer.log" | tail -n 2
+  grep -E "stat::number_of_executed_units|stat::average_exec_per_sec" "$build/$fuzzer.log"
+  grep -E "cov: " "$build/$fuzzer.log" | tail -n 1 || true
 }
 run bitmap_import_fuzzer bitmap -max_len=70000
 run png_reader_fuzzer png -max_len=70000
 run save_state_fuzzer save-state -max_len=4096
-# The three container readers share half the time of one target each.
+run write_path_fuzzer write -max_len=70000
+# The three container readers and the small targets each get half the time of one.
 seconds=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 run zip_state_fuzzer zip -max_len=8192
 run gzip_state_fuzzer gzip -max_len=32768
 run retroarch_state_fuzzer retroarch -max_len=32768
+run settings_file_fuzzer settings -max_len=256
+run texture_bitmap_fuzzer texture -max_len=4700
+run dib_loader_fuzzer dib -max_len=70000
 echo "fuzz: no crashes"

@@ -29,10 +29,11 @@ bool FileExists(const std::string& path) {
 }
 
 // The Emulator branch up to the scan range: check and read the save state.
+// given: the file's bytes when the caller has read them already.
 std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
-                                       CommandOutcome& outcome) {
+                                       CommandOutcome& outcome, std::optional<SaveStateFile> given = std::nullopt) {
   const std::string previousPath = session.LoadedStatePath;
-  if (!FileExists(path)) {
+  if (!given && !FileExists(path)) {
     // A mistyped name changes nothing: the list still shows the previous file's faces, and the
     // next write-back must build from that file, not from one that is not there.
     frontEnd.ShowMessage({"Invalid File Specified", "It Doesn't Exist", true});
@@ -42,7 +43,7 @@ std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, con
   session.LoadedStatePath = path;
 
   // A file we cannot use must not leave the next write pointing at it.
-  auto state = ReadSaveStateFile(path);
+  auto state = given ? Result<SaveStateFile>(std::move(*given)) : ReadSaveStateFile(path);
   if (!state) {
     session.LoadedStatePath = previousPath;
     frontEnd.ShowMessage({state.message(), "Invalid File", true});
@@ -166,6 +167,14 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, Comma
 CommandOutcome LoadFromSaveState(Session& session, FrontEnd& frontEnd, const std::string& path, JobControl* job) {
   CommandOutcome outcome = CommandOutcome::Done;
   std::optional<ScanRange> range = OpenSaveState(session, frontEnd, path, outcome);
+  if (!range) return outcome;
+  return Scan(session, frontEnd, *range, outcome, job);
+}
+
+CommandOutcome LoadFromSaveStateBytes(Session& session, FrontEnd& frontEnd, const std::string& path,
+                                      SaveStateFile state, JobControl* job) {
+  CommandOutcome outcome = CommandOutcome::Done;
+  std::optional<ScanRange> range = OpenSaveState(session, frontEnd, path, outcome, std::move(state));
   if (!range) return outcome;
   return Scan(session, frontEnd, *range, outcome, job);
 }

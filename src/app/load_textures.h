@@ -8,6 +8,7 @@
 #include "app/command_outcome.h"
 #include "app/game_source.h"
 #include "common/job_control.h"
+#include "gamemem/save_state.h"
 
 namespace visograft {
 
@@ -36,5 +37,10 @@ CommandOutcome RunLoad(Session& session, FrontEnd& frontEnd, const LoadRequest& 
 CommandOutcome LoadFromSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
                                  JobControl* job = nullptr);
 CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
+// The load of a save state whose bytes the caller holds already, as if read from path: for
+// callers that make save states in memory, such as the fuzz target, which would otherwise write
+// megabytes per run.
+CommandOutcome LoadFromSaveStateBytes(Session& session, FrontEnd& frontEnd, const std::string& path,
+                                      SaveStateFile state, JobControl* job = nullptr);
 
 }  // namespace visograft

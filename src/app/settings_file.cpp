@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/front_end.h"
+#include "common/file_io.h"
 
 namespace visograft {
 
@@ -25,12 +26,10 @@ void PrepareSettingsFile(const std::string& exeFolder) {
   std::string path = SettingsPath(exeFolder);
   std::error_code error;
   if (std::filesystem::exists(path, error) || error) return;
-  // "wx": never replace a file that appeared since the check.
-  FILE* file = std::fopen(path.c_str(), "wx");
-  if (file == nullptr) return;
-  const bool written = std::fputs("[COMMS]\nSleep=0", file) >= 0;
-  // A cut-off file would be read positionally as some other value: rather none at all.
-  if (std::fclose(file) != 0 || !written) std::remove(path.c_str());
+  // Made whole and flushed, or not at all: a cut-off file would be read positionally as some
+  // other value. A file that appeared since the check is never replaced.
+  static constexpr char kCreated[] = "[COMMS]\nSleep=0";
+  (void)CreateFileAtomically(path, {reinterpret_cast<const uint8_t*>(kCreated), sizeof kCreated - 1}, Flush::ToDisk);
 }
 
 uint32_t ParseSleepValue(const std::string& rawText) {
@@ -87,14 +86,10 @@ bool ParseShowSleepValue(const std::string& fileText) {
 
 uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd) {
   std::string text;
-  if (FILE* file = std::fopen(SettingsPath(folder).c_str(), "r")) {
-    // The value lies in the first 23 characters; the switch of the value box may follow on any
-    // line of a file that is a few lines long. A file larger than this is not one we wrote.
-    char chunk[4096];
-    size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    text.assign(chunk, got);
-    std::fclose(file);
-  }
+  // The value lies in the first 23 characters; the switch of the value box may follow on any
+  // line of a file that is a few lines long. Anything but a regular file (a FIFO would wait for a
+  // writer before every seventh texture) reads as a missing file does.
+  if (auto bytes = ReadFilePrefix(SettingsPath(folder), 4096)) text.assign(bytes->begin(), bytes->end());
   uint32_t value = ParseSleepValue(text);
   if (ParseShowSleepValue(text)) frontEnd.ShowMessage(Message{std::to_string(value), std::nullopt, false});
   return value;

@@ -64,7 +64,7 @@ CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd,
     job->Report(0, bytes->size());
     if (job->Cancelled()) return CommandOutcome::Cancelled;
   }
-  if (Status written = WriteFileAtomically(target, bytes.value()); !written)
+  if (Status written = WriteFileAtomically(target, bytes.value(), Flush::ToDisk); !written)
     return Refuse(frontEnd, written.message() + " Nothing was written.", kNoSaveCaption);
   if (job != nullptr) job->Report(bytes->size(), bytes->size());
 

@@ -4,7 +4,6 @@
 
 #include "app/console_opening.h"
 #include "app/load_textures.h"
-#include "app/load_textures.h"
 #include "app/session.h"
 #include "app/settings_file.h"
 #include "cli/commands.h"
@@ -33,6 +32,7 @@ std::optional<int> CliSourceContext::Load(const std::string& source) {
   if (source == kConsoleSource) return LoadConsole();
   if (!options_.wireLog.empty() || !options_.simOut.empty())
     return UsageError("--wire-log and --sim-out go with the console source.");
+  if (auto refused = RefuseClashingFiles()) return refused;
   CommandOutcome outcome = LoadFromSaveState(*session_, frontEnd_, source);
   if (outcome != CommandOutcome::Done) return kExitRefused;
   return std::nullopt;
@@ -44,6 +44,11 @@ std::optional<int> CliSourceContext::LoadConsole() {
   if (!parsed) return UsageError(parsed.message());
   if (!options_.simOut.empty() && parsed->kind != LinkTarget::Kind::Simulator)
     return UsageError("--sim-out needs a simulated console: --link sim:STATE.pj.");
+  // The wire log is created as the link opens: every check comes before.
+  if (parsed->kind == LinkTarget::Kind::Simulator) roles_.AddInput("the simulated console's save state", parsed->path);
+  if (!options_.wireLog.empty()) roles_.AddOutput("--wire-log", options_.wireLog);
+  if (!options_.simOut.empty()) roles_.AddOutput("--sim-out", options_.simOut);
+  if (auto refused = RefuseClashingFiles()) return refused;
 
   auto opened = OpenConsole(ConsoleLinkOptions{linkText, options_.wireLog}, frontEnd_);
   if (!opened) {
@@ -60,6 +65,13 @@ std::optional<int> CliSourceContext::LoadConsole() {
   if (!frontEnd_.shownMessage())
     std::cerr << "visograft-cli: the cartridge in the console is not Brasswing (status line: " << frontEnd_.status()
               << ").\n";
+  return kExitRefused;
+}
+
+std::optional<int> CliSourceContext::RefuseClashingFiles() {
+  std::optional<std::string> clash = roles_.FindClash();
+  if (!clash) return std::nullopt;
+  frontEnd_.ShowMessage({*clash, std::nullopt, true});
   return kExitRefused;
 }
 

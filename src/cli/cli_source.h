@@ -7,6 +7,7 @@
 
 #include "cli/cli_front_end.h"
 #include "cli/cli_options.h"
+#include "cli/file_roles.h"
 
 namespace visograft {
 
@@ -21,6 +22,8 @@ class CliSourceContext {
   ~CliSourceContext();
 
   // Runs the load of the named source. Nothing when loaded; else the exit status to end with.
+  // Before anything is opened or written, refuses outputs that name an input or each other:
+  // the link's files and those a command adds to roles().
   std::optional<int> Load(const std::string& source);
 
   // Ends the command with the given exit status: closes the wire log and, with --sim-out,
@@ -30,13 +33,16 @@ class CliSourceContext {
 
   Session& session() { return *session_; }
   CliFrontEnd& frontEnd() { return frontEnd_; }
+  FileRoles& roles() { return roles_; }
 
  private:
   std::optional<int> LoadConsole();
+  std::optional<int> RefuseClashingFiles();
 
   const CliOptions& options_;
   std::unique_ptr<Session> session_;
   CliFrontEnd frontEnd_;
+  FileRoles roles_;
   LinkedConsole* console_ = nullptr;  // owned by the session once opened
   bool finished_ = false;
 };

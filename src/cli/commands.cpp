@@ -106,7 +106,12 @@ int RunExtract(const CliOptions& options) {
   context.session().recordMade = [&writer](int index) { writer.RecordReady(index); };
   std::optional<int> refused = LoadOnlySource(context, arguments);
   context.session().recordMade = nullptr;
-  if (refused) return context.Finish(*refused);
+  if (refused) {
+    // The faces read before the load ended stay; those of an earlier extract beyond them go.
+    if (writer.AnyReady())
+      if (Status written = writer.Finish(); !written) context.frontEnd().ShowMessage({written.message(), std::nullopt, true});
+    return context.Finish(*refused);
+  }
   Status written = writer.Finish();
   if (!written) {
     context.frontEnd().ShowMessage({written.message(), std::nullopt, true});

@@ -26,13 +26,18 @@ class FaceWriter {
   // Record index is complete and will not change any more; records arrive in order from 0.
   void RecordReady(int index);
   // Waits for every ready record to be written, and makes the folder even when none was.
-  // The first failure, in index order, if any. Without it, nothing more is created.
+  // Then removes the faces of an earlier extract that this one did not write over (face-NNNN
+  // of a higher number, or of the other picture format), so that the folder never mixes two
+  // loads. The first failure, in index order, if any. Without it, nothing more is created.
   Status Finish();
+  // Whether any record was handed over: a load that ended early still leaves faces.
+  bool AnyReady();
 
  private:
   void Work();
   void StopWorkers();
   Status CreateFolder();
+  Status RemoveStaleFaces(int written) const;
 
   const Session& session_;
   const std::string folder_;

@@ -75,6 +75,9 @@ int RunReplace(const CliOptions& options) {
     if (!fit && FileExtension(pair.bitmap) != "bmp" && FileExtension(pair.bitmap) != "png")
       return context.Finish(Refuse(frontEnd, pair.bitmap + " is not a bitmap: its name does not end in .bmp."));
 
+  // The source against -o is the write-back's own check, which names it as the window does.
+  for (const ReplacePair& pair : pairs) context.roles().AddInput("the bitmap", pair.bitmap);
+  if (out) context.roles().AddOutput("-o", *out);
   if (auto exit = context.Load(source)) return context.Finish(*exit);
   Session& session = context.session();
   for (const ReplacePair& pair : pairs) {

@@ -57,6 +57,8 @@ std::string TemporaryFileName(const std::string& fileName, long pid, unsigned lo
 
 namespace {
 
+using detail::Existing;
+
 constexpr std::string_view kTemporaryMark = ".visograft-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
 
@@ -235,7 +237,7 @@ Status FlushFolder(const std::string& path, const std::string& target) {
 // The plain way: a named temporary beside the target, renamed over it once complete. The
 // kernel applies the umask to the mode given here, so nothing has to read or change it.
 Status WriteThroughNamedTemporary(const std::string& path, const std::string& target, std::span<const uint8_t> bytes,
-                                  Flush flush) {
+                                  Flush flush, Existing existing) {
   std::string temporary;
   UniqueFd fd;
   for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
@@ -246,11 +248,13 @@ Status WriteThroughNamedTemporary(const std::string& path, const std::string& ta
   if (!fd) return Failure(path, EEXIST);
   Status written = FillFile(path, fd.get(), bytes, flush);
   if (written && !fd.close()) written = Failure(path, errno);
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = Failure(path, errno);
-  if (!written) {
-    ::unlink(temporary.c_str());
-    return written;
-  }
+  if (written && existing == Existing::Replace && ::rename(temporary.c_str(), target.c_str()) != 0)
+    written = Failure(path, errno);
+  // A link, unlike a rename, fails rather than replace a file that is there.
+  if (written && existing == Existing::Keep && ::link(temporary.c_str(), target.c_str()) != 0)
+    written = errno == EEXIST ? Status::Fail(Sentence(path, "a file of that name is already there")) : Failure(path, errno);
+  if (!written || existing == Existing::Keep) ::unlink(temporary.c_str());
+  if (!written) return written;
   return flush == Flush::ToDisk ? FlushFolder(path, target) : Status{};
 }
 
@@ -258,7 +262,7 @@ Status WriteThroughNamedTemporary(const std::string& path, const std::string& ta
 // that a kill during the write leaves nothing. It can only take a name that is free; an
 // existing file is replaced through a temporary name. Nothing when the system cannot do this.
 std::optional<Status> WriteThroughUnnamedFile(const std::string& path, const std::string& target,
-                                              std::span<const uint8_t> bytes, Flush flush) {
+                                              std::span<const uint8_t> bytes, Flush flush, Existing existing) {
   UniqueFd fd(::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (!fd) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
@@ -270,6 +274,8 @@ std::optional<Status> WriteThroughUnnamedFile(const std::string& path, const std
     return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
   };
   int linkError = link(target);
+  if (linkError == EEXIST && existing == Existing::Keep)
+    return Status::Fail(Sentence(path, "a file of that name is already there"));
   for (int attempt = 0; linkError == EEXIST && attempt < 16; ++attempt) {
     const std::string temporary = NextTemporaryPath(target);
     linkError = link(temporary);
@@ -309,21 +315,28 @@ std::string DescribeWriteFailure(const std::string& path, int error) {
 
 namespace detail {
 
-Status WriteFileAtomicallyAs(NewFileKind kind, const std::string& path, std::span<const uint8_t> bytes, Flush flush) {
+Status WriteFileAtomicallyAs(NewFileKind kind, const std::string& path, std::span<const uint8_t> bytes, Flush flush,
+                             Existing existing) {
   auto target = ResolveTarget(path);
   if (!target) return Status::Fail(target.message());
   RemoveLeftoverTemporaries(target.value());
   if (kind == NewFileKind::UnnamedFirst) {
-    if (auto done = WriteThroughUnnamedFile(path, target.value(), bytes, flush)) return *done;
+    if (auto done = WriteThroughUnnamedFile(path, target.value(), bytes, flush, existing)) return *done;
   }
-  return WriteThroughNamedTemporary(path, target.value(), bytes, flush);
+  return WriteThroughNamedTemporary(path, target.value(), bytes, flush, existing);
 }
 
 }  // namespace detail
 
 Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush) {
-  return detail::WriteFileAtomicallyAs(detail::NewFileKind::UnnamedFirst, path, bytes, flush);
+  return detail::WriteFileAtomicallyAs(detail::NewFileKind::UnnamedFirst, path, bytes, flush, detail::Existing::Replace);
 }
+
+Status CreateFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush) {
+  return detail::WriteFileAtomicallyAs(detail::NewFileKind::UnnamedFirst, path, bytes, flush, detail::Existing::Keep);
+}
+
+Result<std::string> ResolveWriteTarget(const std::string& path) { return ResolveTarget(path); }
 
 std::string FileExtension(const std::string& path) {
   size_t start = NameStart(path);

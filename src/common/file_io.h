@@ -33,6 +33,15 @@ enum class Flush { No, ToDisk };
 // user's terms and are meant to be shown as they are.
 Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush = Flush::No);
 
+// As WriteFileAtomically, but an existing file is never replaced: where path already names a
+// file (one made by another program meanwhile included), nothing is written and the failure
+// says so. For files made once and then left to the user.
+Status CreateFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush = Flush::No);
+
+// The file a write to path would replace or create: path itself, or the end of its chain of
+// symbolic links. A failure says, as WriteFileAtomically would, why path cannot be written.
+Result<std::string> ResolveWriteTarget(const std::string& path);
+
 // The name of a temporary for the file named fileName (without folder): ".NAME.visograft-PID-N.tmp".
 std::string TemporaryFileName(const std::string& fileName, long pid, unsigned long number);
 

@@ -16,6 +16,11 @@ enum class NewFileKind {
   NamedOnly,     // a named temporary from the start
 };
 
-Status WriteFileAtomicallyAs(NewFileKind kind, const std::string& path, std::span<const uint8_t> bytes, Flush flush);
+// What becomes of a file already at the path: replaced (WriteFileAtomically), or kept and the
+// write refused (CreateFileAtomically).
+enum class Existing { Replace, Keep };
+
+Status WriteFileAtomicallyAs(NewFileKind kind, const std::string& path, std::span<const uint8_t> bytes, Flush flush,
+                             Existing existing = Existing::Replace);
 
 }  // namespace visograft::detail

@@ -86,7 +86,7 @@ std::vector<uint8_t> SimulatedConsole::SaveStateBytes() const {
 Status SimulatedConsole::WriteSaveState(const std::string& path) const {
   auto bytes = EncodeSaveStateFile(state_, memory_);
   if (!bytes) return Status::Fail(bytes.message());
-  return WriteFileAtomically(path, bytes.value());
+  return WriteFileAtomically(path, bytes.value(), Flush::ToDisk);
 }
 
 uint8_t SimulatedConsole::ReadPort(uint16_t port) {

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "support/fake_front_end.h"
+#include "support/fifo_guard.h"
 #include "support/temp_dir.h"
 
 namespace visograft {
@@ -44,6 +47,20 @@ TEST(SettingsFileTest, FolderThatCannotBeWrittenIsNoError) {
   EXPECT_EQ(ReadSleepSetting(folder, frontEnd), 0u);
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_EQ(frontEnd.messages[0].text, "0");
+}
+
+TEST(SettingsFileTest, AFifoInItsPlaceReadsAsAMissingFileWithoutWaiting) {
+  TempDir dir;
+  const std::string path = dir.File("quillface.ini");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  FakeFrontEnd frontEnd;
+  uint32_t value = 1;
+  EXPECT_TRUE(testing::ReturnsWithoutWaitingOn(path, [&] {
+    PrepareSettingsFile(dir.path().string());
+    value = ReadSleepSetting(dir.path().string(), frontEnd);
+  }));
+  EXPECT_EQ(value, 0u);
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
 
 TEST(SettingsFileTest, ValueIsReadByPositionAndConvertedWithAutomaticBase) {

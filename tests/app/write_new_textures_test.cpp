@@ -393,6 +393,26 @@ TEST(WriteNewTexturesSample, BuildsFromTheBytesTheLoadReadWhateverBecameOfTheFil
   EXPECT_TRUE(frontEnd.messages.empty());
 }
 
+TEST(WriteNewTexturesSample, AFileCutToNothingAfterTheLoadStillServesTheLoadedBytes) {
+  testing::TempDir dir;
+  Session session;
+  testing::FakeFrontEnd frontEnd;
+  const std::string path = dir.File("sample.pj");
+  LoadSample(session, frontEnd, path, GameKind::FirstGame);
+  const auto loaded = testing::ReadBytes(path);
+  std::vector<uint32_t> words;
+  for (uint32_t address = 0; address < 0x800000; address += 0x1000) words.push_back(session.Memory().ReadWord(address));
+
+  // An emulator rewriting the state in place: a mapping of the file would fault on every read.
+  std::filesystem::resize_file(path, 0);
+  for (uint32_t address = 0, k = 0; address < 0x800000; address += 0x1000, ++k)
+    ASSERT_EQ(session.Memory().ReadWord(address), words[k]) << std::hex << address;
+  for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
+  frontEnd.fileAnswers.push_back(dir.File("out.pj"));
+  ASSERT_EQ(WriteNewTextures(session, frontEnd), CommandOutcome::Done);
+  EXPECT_TRUE(testing::ReadBytes(dir.File("out.pj")) == loaded);
+}
+
 TEST(WriteNewTexturesSample, MatchesTheStreamedWrite) {
   for (GameKind game : {GameKind::FirstGame, GameKind::SecondGame}) {
     testing::TempDir dir;

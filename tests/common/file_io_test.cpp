@@ -231,6 +231,20 @@ TEST_P(WriteFileAtomicallyTest, ADanglingLinkMakesTheFileItNamesWhereItsFolderEx
   EXPECT_TRUE(fs::is_symlink(dir.path() / "lost.pj"));
 }
 
+TEST_P(WriteFileAtomicallyTest, CreatingNeverReplacesAFileAndLeavesNoTemporary) {
+  const std::vector<uint8_t> made = Bytes(15, 1);
+  ASSERT_TRUE(detail::WriteFileAtomicallyAs(GetParam(), dir.File("new.ini"), made, Flush::ToDisk,
+                                            detail::Existing::Keep));
+  EXPECT_EQ(ReadBytes(dir.File("new.ini")), made);
+
+  Status again = detail::WriteFileAtomicallyAs(GetParam(), dir.File("new.ini"), Bytes(30, 2), Flush::ToDisk,
+                                               detail::Existing::Keep);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.message(), "Cannot write " + dir.File("new.ini") + ": a file of that name is already there.");
+  EXPECT_EQ(ReadBytes(dir.File("new.ini")), made);
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"new.ini"});
+}
+
 TEST_P(WriteFileAtomicallyTest, WhatCannotBeWrittenIsSaidInTheUsersTerms) {
   fs::create_directories(dir.path() / "adir");
   WriteBytes(dir.File("afile"), Bytes(10, 1));

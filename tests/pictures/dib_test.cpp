@@ -1,14 +1,18 @@
 #include "pictures/dib.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "pictures/texture_bitmap.h"
+#include "pictures/dib_file.h"
+#include "support/fifo_guard.h"
 #include "support/temp_dir.h"
 #include "textures/texture_record.h"
 
@@ -268,6 +272,17 @@ TEST(CDibTest, ReadsFromADiskFile) {
   CDib dib;
   EXPECT_EQ(dib.Read(file.value()), bytes.size());
   EXPECT_FALSE(DiskDibFile::OpenForReading(dir.File("missing.bmp")).ok());
+}
+
+TEST(CDibTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+  testing::TempDir dir;
+  const std::string path = dir.File("face.bmp");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  std::optional<Result<DiskDibFile>> opened;
+  EXPECT_TRUE(testing::ReturnsWithoutWaitingOn(path, [&] { opened.emplace(DiskDibFile::OpenForReading(path)); }));
+  ASSERT_TRUE(opened.has_value());
+  ASSERT_FALSE(opened->ok());
+  EXPECT_EQ(opened->message(), "Cannot read the bitmap " + path + ": it is not a regular file.");
 }
 
 std::vector<std::filesystem::path> SuiteFiles(const char* folder) {

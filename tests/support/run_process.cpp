@@ -1,11 +1,14 @@
 #include "support/run_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -13,8 +16,11 @@ extern char** environ;
 
 namespace visograft::testing {
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& extraEnvironment) {
+namespace {
+
+ProcessResult RunProcessWithin(std::chrono::milliseconds limit, const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& extraEnvironment) {
   TempDir capture;
   const std::string outPath = capture.File("out"), errPath = capture.File("err");
   posix_spawn_file_actions_t actions;
@@ -46,9 +52,22 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + program);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
   ProcessResult result;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno == EINTR) continue;
+    if (ended < 0) throw std::runtime_error("lost track of " + program);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0) {
+      }
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   auto out = ReadBytes(outPath), err = ReadBytes(errPath);
   result.out.assign(out.begin(), out.end());
@@ -56,11 +75,23 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-ProcessResult RunCli(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& extraEnvironment) {
+  return RunProcessWithin(std::chrono::hours(24), program, arguments, extraEnvironment);
+}
+
+ProcessResult RunCliWithin(std::chrono::milliseconds limit, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& extraEnvironment) {
   // The console link is never inherited: each test names the one it wants.
   std::vector<std::string> environment = {"VISOGRAFT_LINK"};
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-  return RunProcess(VISOGRAFT_CLI_PATH, arguments, environment);
+  return RunProcessWithin(limit, VISOGRAFT_CLI_PATH, arguments, environment);
+}
+
+ProcessResult RunCli(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+  return RunCliWithin(std::chrono::hours(24), arguments, extraEnvironment);
 }
 
 }  // namespace visograft::testing

@@ -1,6 +1,7 @@
 // Runs a program to its end and captures what it printed.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@ namespace visograft::testing {
 
 struct ProcessResult {
   int exitCode = -1;  // -1 when it did not exit normally
+  bool timedOut = false;  // killed at the time limit
   std::string out;
   std::string err;
 };
@@ -18,5 +20,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
 // visograft-cli of this build, without an inherited VISOGRAFT_LINK.
 ProcessResult RunCli(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {});
+
+// The same, killed once it has run for limit: for runs that a regression would leave waiting
+// forever (on a FIFO, say), so that the test fails instead of hanging.
+ProcessResult RunCliWithin(std::chrono::milliseconds limit, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& extraEnvironment = {});
 
 }  // namespace visograft::testing
