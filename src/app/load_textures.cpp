@@ -123,7 +123,7 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, Comma
   hooks.job = job;
   hooks.beforeRecord = [&](int index, uint32_t cursor, uint32_t word) {
     if (firstGame && console && index % 7 == 0) {
-      uint32_t pause = ReadSleepSetting(session.ExeFolder, frontEnd);
+      const uint32_t pause = SleepPauseMs(ReadSleepSetting(session.ExeFolder, frontEnd));
       if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
     if (firstGame) frontEnd.SetStatus(Format("%X %X", cursor, word));

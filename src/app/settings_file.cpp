@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/front_end.h"
+#include "common/file_io.h"
 
 namespace visograft {
 
@@ -57,13 +58,8 @@ uint32_t ParseSleepValue(const std::string& rawText) {
 
 uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd) {
   std::string text;
-  if (FILE* file = std::fopen(SettingsPath(folder).c_str(), "r")) {
-    char chunk[64];
-    // Only the first 23 characters can ever matter, twice as many bytes with "\r\n" line ends.
-    size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    text.assign(chunk, got);
-    std::fclose(file);
-  }
+  // Only the first 23 characters can ever matter, twice as many bytes with "\r\n" line ends.
+  if (auto bytes = ReadFilePrefix(SettingsPath(folder), 64)) text.assign(bytes->begin(), bytes->end());
   uint32_t value = ParseSleepValue(text);
   frontEnd.ShowMessage(Message{std::to_string(value), std::nullopt, false});
   return value;

@@ -20,10 +20,19 @@ void PrepareSettingsFile(const std::string& exeFolder);
 
 // Reads the value positionally, as the file was created: first line skipped, six characters
 // skipped, then up to nine characters converted like strtoul with base 0. Shows the value in a
-// message box on every call. A missing file reads as 0.
+// message box on every call. A missing file, and anything that is not a regular file (a FIFO
+// is never waited on), reads as 0.
 uint32_t ReadSleepSetting(const std::string& folder, FrontEnd& frontEnd);
 
 // The conversion alone, for the text that follows the skipped characters.
 uint32_t ParseSleepValue(const std::string& fileText);
+
+// The longest pause a Sleep value gives: a minute. A typo such as "Sleep=-1" reads as 4294967295,
+// which would pause 49.7 days before every seventh console texture.
+inline constexpr uint32_t kLongestSleepPauseMs = 60'000;
+// The pause a Sleep value gives, in milliseconds.
+inline uint32_t SleepPauseMs(uint32_t sleepValue) {
+  return sleepValue < kLongestSleepPauseMs ? sleepValue : kLongestSleepPauseMs;
+}
 
 }  // namespace visograft

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
@@ -89,6 +95,37 @@ TEST(SettingsFileTest, EveryReadShowsItsValueInABoxOfItsOwnAndReadsTheFileAfresh
     EXPECT_FALSE(box.caption.has_value());
     EXPECT_FALSE(box.ownedByWindow);
   }
+}
+
+TEST(SettingsFileTest, ValueIsShownAsReadButPausesAMinuteAtMost) {
+  TempDir dir;
+  WriteText(dir.File("quillface.ini"), "[COMMS]\nSleep=-1");
+  FakeFrontEnd frontEnd;
+  const uint32_t value = ReadSleepSetting(dir.path().string(), frontEnd);
+  EXPECT_EQ(value, 4294967295u);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].text, "4294967295");
+  const struct {
+    uint32_t value, pause;
+  } cases[] = {{0, 0}, {250, 250}, {59'999, 59'999}, {60'000, 60'000}, {60'001, 60'000}, {4294967295u, 60'000}};
+  for (const auto& c : cases) EXPECT_EQ(SleepPauseMs(c.value), c.pause) << c.value;
+}
+
+TEST(SettingsFileTest, FifoNamedLikeTheFileReadsAsZeroWithoutWaiting) {
+  TempDir dir;
+  const std::string path = dir.File("quillface.ini");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  FakeFrontEnd frontEnd;
+  auto read = std::async(std::launch::async, [&] { return ReadSleepSetting(dir.path().string(), frontEnd); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let the blocked reader go, so that the test can end.
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "reading a FIFO named quillface.ini blocked";
+  }
+  EXPECT_EQ(read.get(), 0u);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].text, "0");
 }
 
 }  // namespace
