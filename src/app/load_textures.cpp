@@ -84,6 +84,7 @@ std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd,
     }
     session.console = std::move(opened.value());
   }
+  session.console->BeginJob();
   outcome = CommandOutcome::Refused;
   uint8_t build[2] = {0, 0};
   uint8_t name[4] = {0, 0, 0, 0};

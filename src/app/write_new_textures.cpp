@@ -72,12 +72,29 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
   if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
   if (session.console == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
 
+  session.console->BeginJob();
   std::vector<int> notSent;
+  // After a block that did not reach the console, the next one is tried: a console that answers
+  // again takes the rest. When that one fails too, the console is taken as gone, and the textures
+  // left are listed as not sent rather than each waiting out its own timeout.
+  bool lastBlockFailed = false;
+  bool consoleGone = false;
+  auto send = [&](uint32_t address, uint32_t length, const uint8_t* bytes) {
+    if (consoleGone) return false;
+    const bool sent = session.console->WriteBlock(address, length, bytes);
+    consoleGone = !sent && lastBlockFailed;
+    lastBlockFailed = !sent;
+    return sent;
+  };
   for (size_t k = 0; k < changes.size(); ++k) {
     const int index = changes[k];
     if (job != nullptr) {
       job->Report(k, changes.size());
       if (job->Cancelled()) return CommandOutcome::Cancelled;
+    }
+    if (consoleGone) {
+      notSent.push_back(index);
+      continue;
     }
     const TextureRecord& record = session.TextureTable[index];
     const TextureStretch stretch = StretchOf(session.LoadedGame, record);
@@ -87,10 +104,9 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
     std::array<uint8_t, kPaletteEntries * 2> paletteBytes;
     for (size_t i = 0; i < kPaletteEntries; ++i) StoreBe16(paletteBytes.data() + 2 * i, record.palette[i]);
     // The console address is the game's pointer as stored.
-    const bool texelsSent = session.console->WriteBlock(record.texelAddress, stretch.texelBytes, texelBytes.data());
+    const bool texelsSent = send(record.texelAddress, stretch.texelBytes, texelBytes.data());
     const bool paletteSent =
-        session.console->WriteBlock(record.texelAddress + stretch.texelBytes + stretch.gap,
-                                    2 * stretch.paletteEntries, paletteBytes.data());
+        send(record.texelAddress + stretch.texelBytes + stretch.gap, 2 * stretch.paletteEntries, paletteBytes.data());
     if (!texelsSent || !paletteSent) notSent.push_back(index);
   }
   if (job != nullptr) job->Report(changes.size(), changes.size());

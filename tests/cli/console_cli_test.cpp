@@ -148,6 +148,22 @@ TEST_F(ConsoleCliTest, ConsoleLostMidLoadFailsAfterOneTimeout) {
   EXPECT_EQ(Occurrences(run.err, "Failed to return"), 0u);
 }
 
+TEST_F(ConsoleCliTest, SlowConsolesEndWithinTheBound) {
+  const std::string state = Sample({});
+  // Too slow for any block: one timeout, and the command ends.
+  for (const char* slow : {"ack-delay=10000", "ack-delay=999999"}) {
+    const ToolRun run = RunTool(dir, {"--link", std::string("sim,") + slow + ":" + state, "info", "console"});
+    EXPECT_EQ(run.exit, 1) << slow;
+    EXPECT_EQ(run.out, "") << slow;
+    EXPECT_EQ(Occurrences(run.err, "Comms Timeout!"), 1u) << slow << run.err;
+  }
+  // A console found only at the 999th probe of every command is slow but gets there.
+  const ToolRun late = RunTool(dir, {"--link", "sim,probe-at=999:" + state, "info", "console"});
+  EXPECT_EQ(late.exit, 0) << late.err;
+  EXPECT_NE(late.out.find("textures: 22\n"), std::string::npos);
+  EXPECT_EQ(Occurrences(late.err, "Comms Timeout!"), 0u);
+}
+
 TEST_F(ConsoleCliTest, CartridgeOfAnotherGameIsRefused) {
   const std::string state = Sample({"--game", "second", "--textures", "0"});
   const ToolRun run = RunTool(dir, {"--link", "sim:" + state, "info", "console"});
