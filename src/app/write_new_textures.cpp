@@ -67,7 +67,8 @@ CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd,
 
 // Each texture goes out as two block writes, texels then palette, in the console's byte order;
 // the gap between them is left as the console holds it.
-CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job) {
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job,
+                                         std::vector<int>* notSentOut) {
   const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
   if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
   if (session.console == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
@@ -110,6 +111,7 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
     if (!texelsSent || !paletteSent) notSent.push_back(index);
   }
   if (job != nullptr) job->Report(changes.size(), changes.size());
+  if (notSentOut != nullptr) *notSentOut = notSent;
   if (notSent.empty()) return CommandOutcome::Done;
   std::string list;
   for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/command_outcome.h"
 #include "common/job_control.h"
@@ -20,6 +21,8 @@ CommandOutcome WriteNewTextures(Session& session, FrontEnd& frontEnd);
 CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target);
 // The write-back into the console's memory, texture by texture. job, when given, sees the
 // textures sent of all, and may stop the write before the next texture: what was sent stays.
-CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
+// notSent, when given, receives the records whose texels or palette did not reach the console.
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr,
+                                         std::vector<int>* notSent = nullptr);
 
 }  // namespace visograft

@@ -114,13 +114,16 @@ constexpr uint32_t kScanBlockBytes = 4096;
 // read of each address would give.
 class ConsoleBlockReader {
  public:
-  ConsoleBlockReader(ConsoleAccess& console, uint32_t end) : console_(console), end_(end) {}
+  // job, when given, hears of the bytes of the range scanned before each block.
+  ConsoleBlockReader(ConsoleAccess& console, ScanRange range, JobControl* job)
+      : console_(console), start_(range.start), end_(range.end), job_(job) {}
 
   // cursor only ever grows by 4 from one call to the next, and stays below the end.
   std::optional<uint32_t> operator()(uint32_t cursor) {
     if (length_ == 0 || cursor - blockStart_ >= length_) {
       // Whole words up to the first one at or beyond the end, as the word-by-word scan reads.
       const uint64_t words = (uint64_t(end_) - cursor + 3) / 4;
+      if (job_ != nullptr) job_->Report(cursor - start_, end_ - start_);
       blockStart_ = cursor;
       length_ = uint32_t(std::min<uint64_t>(words * 4, kScanBlockBytes));
       if (!console_.ReadBlock(cursor | kCachedSegment, length_, buffer_)) {
@@ -133,7 +136,9 @@ class ConsoleBlockReader {
 
  private:
   ConsoleAccess& console_;
+  uint32_t start_;
   uint32_t end_;
+  JobControl* job_;
   uint32_t blockStart_ = 0;
   uint32_t length_ = 0;
   uint8_t buffer_[kScanBlockBytes] = {};
@@ -155,7 +160,7 @@ ScanEnd ScanForTextures(const GameMemory& memory, GameKind game, ScanRange range
   if (memory.console == nullptr)
     return ScanWith(scan, range.start, range.end, table, count, hooks,
                     [](uint32_t) -> std::optional<uint32_t> { return std::nullopt; });
-  ConsoleBlockReader blocks(*memory.console, range.end);
+  ConsoleBlockReader blocks(*memory.console, range, hooks.job);
   return ScanWith(scan, range.start, range.end, table, count, hooks, std::ref(blocks));
 }
 
