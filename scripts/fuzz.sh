@@ -11,7 +11,7 @@ testdata=tests/data
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVISOGRAFT_BUILD_FUZZ=ON -DVISOGRAFT_BUILD_GUI=OFF -DVISOGRAFT_BUILD_TESTS=OFF -DVISOGRAFT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target bitmap_import_fuzzer png_reader_fuzzer save_state_fuzzer zip_state_fuzzer \
-  gzip_state_fuzzer retroarch_state_fuzzer
+  gzip_state_fuzzer retroarch_state_fuzzer console_fuzzer
 
 # Seeds. New inputs found during the run go to corpus/, which is kept between runs.
 seeds="$build/fuzz-seeds"
@@ -32,6 +32,18 @@ printf '\x02\x00\x10\x00' >"$seeds/save-state/first-cut"
 printf '\x03\x00\x30\x00' >"$seeds/save-state/second-cut"
 printf '\x00\x80\xCE\x08\x04\x80\x3F\xFF\xF0' >"$seeds/save-state/first-bounds"
 
+# Console recipes (see fuzz/console_fuzzer.cpp): a working console that is read, written and
+# read back, then each misbehaviour, and a link text.
+mkdir -p "$seeds/console" "$build/corpus/console"
+commands='\x00\x10\x00\x10\x01\x20\x00\x04\x01\x02\x03\x04\x00\x20\x00\x04\x02'
+printf "\x60\x00\x00\x00\x00\x00$commands" >"$seeds/console/working"
+printf "\x08\x00\xC8\x00\x00\x00$commands" >"$seeds/console/stop-after"
+printf "\x10\x00\x00\x00\x32\x00$commands" >"$seeds/console/ack-delay"
+printf "\x04\x00\x00\x00\x00\x00$commands" >"$seeds/console/no-t"
+printf "\x02\x02\x00\x00\x00\x00$commands" >"$seeds/console/byte-probe-only"
+printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x04\x03\x00\x00\x00\x04' >"$seeds/console/never-answer"
+printf '\x00\x00\x00\x00\x00\x21sim,stop-after=5,ack-delay=3:x.pj\x05\x04\x47\x02' >"$seeds/console/link-text"
+
 # Container seeds (see fuzz/state_container_fuzzer.cpp), written by Python's own modules.
 python3 fuzz/make_container_seeds.py "$seeds"
 mkdir -p "$build/corpus/zip" "$build/corpus/gzip" "$build/corpus/retroarch"
@@ -50,9 +62,10 @@ run() {
 run bitmap_import_fuzzer bitmap -max_len=70000
 run png_reader_fuzzer png -max_len=70000
 run save_state_fuzzer save-state -max_len=4096
-# The three container readers share half the time of one target each.
+# The three container readers and the console stack run half the time of the others each.
 seconds=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 run zip_state_fuzzer zip -max_len=8192
 run gzip_state_fuzzer gzip -max_len=32768
 run retroarch_state_fuzzer retroarch -max_len=32768
+run console_fuzzer console -max_len=512
 echo "fuzz: no crashes"

@@ -23,6 +23,15 @@ ConsoleLink::ConsoleLink(PortIo& ports, std::function<void()> timedOut, uint32_t
   BeginCommand(0);
 }
 
+ConsoleLink::ConsoleLink(PortIo& ports, std::function<void()> timedOut, const Limits& limits)
+    : ports_(ports),
+      timedOut_(std::move(timedOut)),
+      nibbleWaitPolls_(limits.nibbleWaitPolls),
+      connectAttempts_(limits.connectAttempts),
+      commandStatusReads_(limits.commandStatusReads) {
+  BeginCommand(0);
+}
+
 void ConsoleLink::BeginJob() {
   timeoutReported_ = false;
   gaveUp_ = false;
@@ -32,7 +41,7 @@ void ConsoleLink::BeginJob() {
 
 void ConsoleLink::BeginCommand(uint32_t length) {
   statusReads_ = 0;
-  statusReadBound_ = kCommandStatusReads + kStatusReadsPerByte * uint64_t(length);
+  statusReadBound_ = commandStatusReads_ + kStatusReadsPerByte * uint64_t(length);
   deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCommandMilliseconds + int64_t(length));
 }
 
@@ -141,7 +150,7 @@ void ConsoleLink::Handshake() {
 
 bool ConsoleLink::Connect(uint8_t attention) {
   if (gaveUp_) return false;
-  for (int attempt = 0; attempt < kConnectAttempts && !gaveUp_; ++attempt) {
+  for (int attempt = 0; attempt < connectAttempts_ && !gaveUp_; ++attempt) {
     ports_.WritePort(kParallelDataPort, attention);
     uint8_t answer;
     if (byteInterfaceSelected_) {
@@ -154,7 +163,7 @@ bool ConsoleLink::Connect(uint8_t attention) {
     if (answer == kGreetingAnswer && !gaveUp_) return true;
     ExchangeNibbleTimed(attention);
   }
-  for (int attempt = 0; attempt < kConnectAttempts && !gaveUp_; ++attempt) {
+  for (int attempt = 0; attempt < connectAttempts_ && !gaveUp_; ++attempt) {
     byteInterfaceSelected_ = true;
     for (int i = 0; i < kKeyboardPollsPerAttempt; ++i) PollKeyboard();
     const uint8_t reply = ExchangeNibbleTimed(attention);

@@ -38,6 +38,14 @@ class ConsoleLink {
   // the user: once per job, however many commands of the job fail after that.
   ConsoleLink(PortIo& ports, std::function<void()> timedOut, uint32_t nibbleWaitPolls = kNibbleWaitPolls);
 
+  // Smaller counts than the cable's, for trying the link's every path many times a second.
+  struct Limits {
+    uint32_t nibbleWaitPolls = kNibbleWaitPolls;
+    int connectAttempts = kConnectAttempts;
+    uint64_t commandStatusReads = kCommandStatusReads;
+  };
+  ConsoleLink(PortIo& ports, std::function<void()> timedOut, const Limits& limits);
+
   // A job (a load, a write-back) starts: the console is tried again, and a timeout is reported
   // again.
   void BeginJob();
@@ -83,6 +91,8 @@ class ConsoleLink {
   PortIo& ports_;
   std::function<void()> timedOut_;
   uint32_t nibbleWaitPolls_;
+  int connectAttempts_ = kConnectAttempts;
+  uint64_t commandStatusReads_ = kCommandStatusReads;
   bool byteInterfaceSelected_ = false;
   bool stalled_ = false;
   uint64_t keyboardPolls_ = 0;
