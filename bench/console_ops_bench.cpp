@@ -1,8 +1,9 @@
 // Counts the port operations of a first-game console load of the sample save state over the
 // simulated console, per byte of texture data moved. The protocol fixes nearly all of it: every
-// word of the scan range is its own read command, and every data byte two nibble exchanges.
+// data byte costs two nibble exchanges, and the scan range is read whole, in blocks.
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "app/console_opening.h"
 #include "app/front_end.h"
@@ -49,9 +50,7 @@ class SortingConsole : public ConsoleAccess {
       wordOps += used;
       ++words;
     } else if (address < 0xB0000000) {
-      blockOps += used;
-      blockBytes += length;
-      ++blocks;
+      blockReads.push_back({address & 0x0FFFFFFF, length, used});
     } else {
       cartridgeOps += used;
     }
@@ -66,7 +65,12 @@ class SortingConsole : public ConsoleAccess {
     returnOps += ports_.total() - before;
     return reached;
   }
-  uint64_t wordOps = 0, words = 0, blockOps = 0, blockBytes = 0, blocks = 0, cartridgeOps = 0, returnOps = 0;
+  struct BlockRead {
+    uint32_t address, length;
+    uint64_t ops;
+  };
+  std::vector<BlockRead> blockReads;
+  uint64_t wordOps = 0, words = 0, cartridgeOps = 0, returnOps = 0;
 
  private:
   ConsoleAccess& inner_;
@@ -128,12 +132,27 @@ int main() {
               (unsigned long long)ports.total(), (unsigned long long)ports.reads, (unsigned long long)ports.writes, seconds);
   std::printf("  texture data moved:         %llu bytes (texels and palettes)\n", (unsigned long long)textureBytes);
   std::printf("  port operations per byte:   %.1f\n", double(ports.total()) / double(textureBytes));
-  std::printf("  of which word reads:        %llu ops for %llu words (%.1f per word: the scan, bounds, texel pointers)\n",
+  std::printf("  of which word reads:        %llu ops for %llu words (%.1f per word: bounds, texel pointers)\n",
               (unsigned long long)sorted.wordOps, (unsigned long long)sorted.words,
               double(sorted.wordOps) / double(sorted.words ? sorted.words : 1));
-  std::printf("  of which block reads:       %llu ops for %llu bytes in %llu blocks (%.1f per byte)\n",
-              (unsigned long long)sorted.blockOps, (unsigned long long)sorted.blockBytes, (unsigned long long)sorted.blocks,
-              double(sorted.blockOps) / double(sorted.blockBytes ? sorted.blockBytes : 1));
+  // The scan's blocks follow one another from the start of the range; texels and palettes may
+  // lie anywhere.
+  struct Sum {
+    uint64_t ops = 0, bytes = 0, blocks = 0;
+  } scanned, texture;
+  uint32_t scanNext = range.start;
+  for (const SortingConsole::BlockRead& read : sorted.blockReads) {
+    const bool scan = read.address == scanNext && read.address < range.end;
+    if (scan) scanNext += read.length;
+    Sum& sum = scan ? scanned : texture;
+    sum.ops += read.ops;
+    sum.bytes += read.length;
+    ++sum.blocks;
+  }
+  for (const auto& [name, sum] : {std::pair{"scan", scanned}, std::pair{"texel and palette", texture}})
+    std::printf("  of which %-18s %llu ops for %llu bytes in %llu block reads (%.1f per byte)\n",
+                (std::string(name) + ":").c_str(), (unsigned long long)sum.ops, (unsigned long long)sum.bytes,
+                (unsigned long long)sum.blocks, double(sum.ops) / double(sum.bytes ? sum.bytes : 1));
   std::printf("  cartridge reads and return: %llu ops\n", (unsigned long long)(sorted.cartridgeOps + sorted.returnOps));
   return 0;
 }

@@ -83,6 +83,7 @@ std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd,
     }
     session.console = std::move(opened.value());
   }
+  session.console->BeginJob();
   outcome = CommandOutcome::Refused;
   uint8_t build[2] = {0, 0};
   uint8_t name[4] = {0, 0, 0, 0};
@@ -123,7 +124,7 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, Comma
   hooks.job = job;
   hooks.beforeRecord = [&](int index, uint32_t cursor, uint32_t word) {
     if (firstGame && console && index % 7 == 0) {
-      uint32_t pause = ReadSleepSetting(session.ExeFolder, frontEnd);
+      const uint32_t pause = SleepPauseMs(ReadSleepSetting(session.ExeFolder, frontEnd));
       if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
     if (firstGame) frontEnd.SetStatus(Format("%X %X", cursor, word));

@@ -74,11 +74,13 @@ CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd,
 
 // Each texture goes out as two block writes, texels then palette, in the console's byte order;
 // the gap between them is left as the console holds it.
-CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job) {
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job,
+                                         std::vector<int>* notSentOut) {
   const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
   if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
   if (session.console == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
 
+  session.console->BeginJob();
   // Progress in bytes on the wire: textures differ in size by up to eight times.
   uint64_t total = 0;
   for (int index : changes) {
@@ -87,10 +89,26 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
   }
   uint64_t sent = 0;
   std::vector<int> notSent;
+  // After a block that did not reach the console, the next one is tried: a console that answers
+  // again takes the rest. When that one fails too, the console is taken as gone, and the textures
+  // left are listed as not sent rather than each waiting out its own timeout.
+  bool lastBlockFailed = false;
+  bool consoleGone = false;
+  auto send = [&](uint32_t address, uint32_t length, const uint8_t* bytes) {
+    if (consoleGone) return false;
+    const bool arrived = session.console->WriteBlock(address, length, bytes);
+    consoleGone = !arrived && lastBlockFailed;
+    lastBlockFailed = !arrived;
+    return arrived;
+  };
   for (const int index : changes) {
     if (job != nullptr) {
       job->Report(sent, total);
       if (job->Cancelled()) return CommandOutcome::Cancelled;
+    }
+    if (consoleGone) {
+      notSent.push_back(index);
+      continue;
     }
     const TextureRecord& record = session.TextureTable[index];
     const TextureStretch stretch = StretchOf(session.LoadedGame, record);
@@ -100,16 +118,16 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
     std::array<uint8_t, kPaletteEntries * 2> paletteBytes;
     for (size_t i = 0; i < kPaletteEntries; ++i) StoreBe16(paletteBytes.data() + 2 * i, record.palette[i]);
     // The console address is the game's pointer as stored.
-    const bool texelsSent = session.console->WriteBlock(record.texelAddress, stretch.texelBytes, texelBytes.data());
+    const bool texelsSent = send(record.texelAddress, stretch.texelBytes, texelBytes.data());
     sent += stretch.texelBytes;
     if (job != nullptr) job->Report(sent, total);
     const bool paletteSent =
-        session.console->WriteBlock(record.texelAddress + stretch.texelBytes + stretch.gap,
-                                    2 * stretch.paletteEntries, paletteBytes.data());
+        send(record.texelAddress + stretch.texelBytes + stretch.gap, 2 * stretch.paletteEntries, paletteBytes.data());
     sent += 2 * uint64_t(stretch.paletteEntries);
     if (!texelsSent || !paletteSent) notSent.push_back(index);
   }
   if (job != nullptr) job->Report(total, total);
+  if (notSentOut != nullptr) *notSentOut = notSent;
   if (notSent.empty()) return CommandOutcome::Done;
   std::string list;
   for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/command_outcome.h"
 #include "app/game_source.h"
@@ -33,6 +34,8 @@ CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd,
                                            JobControl* job = nullptr);
 // The write-back into the console's memory, texture by texture. job, when given, sees the
 // bytes sent of all, and may stop the write before the next texture: what was sent stays.
-CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr);
+// notSent, when given, receives the records whose texels or palette did not reach the console.
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job = nullptr,
+                                         std::vector<int>* notSent = nullptr);
 
 }  // namespace visograft

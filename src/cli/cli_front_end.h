@@ -3,6 +3,7 @@
 // "<caption>: <text>", and the status line is kept for the final report.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -29,12 +30,26 @@ class CliFrontEnd : public FrontEnd {
   // The list has as many items as the session has textures after a rebuild.
   void SetItemCountSource(const int* textureCount) { textureCount_ = textureCount; }
 
+  // One line on the error stream that says how far a long console command has got, rewritten in
+  // place. It appears only once the command has run for kProgressAfter, so that quick commands
+  // print nothing more than before, and changes at most every tenth of a second. A message
+  // ends the line first, so that it starts a line of its own.
+  static constexpr std::chrono::milliseconds kProgressAfter{1500};
+  void ShowProgress(const std::string& text);
+  void EndProgress();
+
  private:
   std::ostream& errors_;
   int itemCount_ = 0;
   const int* textureCount_ = nullptr;
   std::string status_;
   bool shownMessage_ = false;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point progressShownAt_;
+  size_t progressWidth_ = 0;  // 0: no progress line is open
+  std::string latestProgress_;
+  std::string shownProgress_;
+  void WriteProgress(const std::string& text);
 };
 
 }  // namespace visograft

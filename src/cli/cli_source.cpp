@@ -7,6 +7,8 @@
 #include "app/session.h"
 #include "app/settings_file.h"
 #include "cli/commands.h"
+#include "common/job_control.h"
+#include "common/text_format.h"
 #include "gamemem/link_target.h"
 #include "gamemem/simulated_console.h"
 
@@ -58,7 +60,13 @@ std::optional<int> CliSourceContext::LoadConsole() {
   console_ = opened.value().get();
   session_->console = std::move(opened.value());
 
-  CommandOutcome outcome = LoadFromConsole(*session_, frontEnd_);
+  JobControl job;
+  job.progress = [this](uint64_t done, uint64_t total) {
+    frontEnd_.ShowProgress(Format("Reading the console: %llu%% of the range, %d textures found",
+                                  (unsigned long long)(total == 0 ? 100 : done * 100 / total), session_->TextureCount));
+  };
+  CommandOutcome outcome = LoadFromConsole(*session_, frontEnd_, &job);
+  frontEnd_.EndProgress();
   if (outcome == CommandOutcome::Done) return std::nullopt;
   // The one refusal without a message box: a cartridge of another game, shown only in the
   // window's status line.

@@ -8,6 +8,9 @@
 #include "cli/cli_source.h"
 #include "cli/commands.h"
 #include "common/file_io.h"
+#include "common/job_control.h"
+#include "common/text_format.h"
+#include "replace/change_list.h"
 
 namespace visograft {
 
@@ -36,6 +39,33 @@ std::optional<ReplacePair> ParsePair(const std::string& word) {
 int Refuse(CliFrontEnd& frontEnd, const std::string& text) {
   frontEnd.ShowMessage({text, std::nullopt, true});
   return kExitRefused;
+}
+
+// The console's write-back leaves the status line as the load set it ("N Textures Found."), so
+// the command ends with a line of its own that says whether every texture arrived: on standard
+// output after the status when all did, else on the error stream after the list of those that
+// did not.
+int WriteToConsole(CliSourceContext& context) {
+  Session& session = context.session();
+  CliFrontEnd& frontEnd = context.frontEnd();
+  const size_t total = BuildChangeList(session.Table(), session.TextureCount).size();
+  JobControl job;
+  job.progress = [&frontEnd](uint64_t done, uint64_t all) {
+    frontEnd.ShowProgress(Format("Writing to the console: %llu of %llu textures", (unsigned long long)done,
+                                 (unsigned long long)all));
+  };
+  std::vector<int> notSent;
+  const CommandOutcome written = WriteNewTexturesToConsole(session, frontEnd, &job, &notSent);
+  frontEnd.EndProgress();
+  const std::string reached = Format("%zu of %zu textures reached the console.", total - notSent.size(), total);
+  if (written != CommandOutcome::Done) {
+    if (!notSent.empty()) frontEnd.ShowMessage({reached, std::nullopt, true});
+    else if (written != CommandOutcome::Refused) Refuse(frontEnd, "The new textures were not written.");
+    return context.Finish(kExitRefused);
+  }
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
+  std::printf("%s\n%s\n", frontEnd.status().c_str(), reached.c_str());
+  return kExitDone;
 }
 
 }  // namespace
@@ -99,9 +129,8 @@ int RunReplace(const CliOptions& options) {
   }
 
   // Where the load came from decides, as in the window.
-  CommandOutcome written = session.ActiveSource == GameSource::Console
-                               ? WriteNewTexturesToConsole(session, frontEnd)
-                               : WriteNewTexturesToSaveState(session, frontEnd, *out);
+  if (session.ActiveSource == GameSource::Console) return WriteToConsole(context);
+  CommandOutcome written = WriteNewTexturesToSaveState(session, frontEnd, *out);
   if (written == CommandOutcome::Refused) return context.Finish(kExitRefused);
   if (written != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, "The new textures were not written."));
   if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;

@@ -13,6 +13,9 @@ class ConsoleAccess {
   virtual bool ReadBlock(uint32_t address, uint32_t length, uint8_t* buffer) = 0;
   virtual bool WriteBlock(uint32_t address, uint32_t length, const uint8_t* buffer) = 0;
   virtual bool ReturnToGame() = 0;
+  // A job (a load, a write-back) starts: a console given up on in an earlier one is tried again,
+  // and its timeout is reported again, once.
+  virtual void BeginJob() {}
 };
 
 }  // namespace visograft

@@ -6,6 +6,7 @@ namespace visograft {
 
 bool ConsoleCommands::StartBlockCommand(uint8_t command, uint32_t address, uint32_t length) {
   link_.ClearStall();
+  link_.BeginCommand(length);
   if (!link_.Connect(kAttentionByte)) return false;
   link_.Handshake();
   link_.ExchangeByte(command);
@@ -17,7 +18,8 @@ bool ConsoleCommands::StartBlockCommand(uint8_t command, uint32_t address, uint3
 bool ConsoleCommands::FinishBlockCommand() {
   for (int i = 0; i < kTrailerBytes; ++i) link_.ExchangeByte(0);
   if (link_.Stalled()) return false;
-  SendReturn();  // the data has moved; a return that fails changes nothing about that
+  link_.BeginCommand(0);  // the data has moved: that was progress
+  SendReturn();           // a return that fails changes nothing about that
   return true;
 }
 
@@ -49,6 +51,7 @@ bool ConsoleCommands::SendReturn() {
 
 bool ConsoleCommands::ReturnToGame() {
   link_.ClearStall();
+  link_.BeginCommand(0);
   return SendReturn();
 }
 

@@ -41,6 +41,7 @@ class LinkedConsole : public ConsoleAccess {
   bool ReadBlock(uint32_t address, uint32_t length, uint8_t* buffer) override;
   bool WriteBlock(uint32_t address, uint32_t length, const uint8_t* buffer) override;
   bool ReturnToGame() override;
+  void BeginJob() override { link_.BeginJob(); }
 
   ConsoleLink& link() { return link_; }
   // The simulated console when the link is "sim:"; null on real hardware.

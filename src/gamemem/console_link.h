@@ -3,6 +3,7 @@
 // handshake. The memory commands built on it are in console_commands.h.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -23,10 +24,37 @@ class ConsoleLink {
   static constexpr int kByteInterfaceReads = 1000;
   static constexpr int kHandshakeBudget = 101;
   static constexpr int kKeyboardPollsPerAttempt = 10;
+  // The bound on a command that makes no progress, over and above the waits above: a command
+  // may take this many status reads, about four seconds on a real port, plus a thousand for
+  // each byte it moves (a working console needs about ten), and four seconds plus a millisecond
+  // a byte of the clock, for a backend whose reads are slow. A console slower than that, such as
+  // one that answers each line change only just within the million reads of a nibble's wait,
+  // would keep a load going for hours with no sign of life.
+  static constexpr uint64_t kCommandStatusReads = 4'000'000;
+  static constexpr uint64_t kStatusReadsPerByte = 1000;
+  static constexpr int64_t kCommandMilliseconds = 4000;
 
-  // timedOut is called each time the console stops answering, for whoever opened the link to
-  // tell the user.
+  // timedOut is called when the console stops answering, for whoever opened the link to tell
+  // the user: once per job, however many commands of the job fail after that.
   ConsoleLink(PortIo& ports, std::function<void()> timedOut, uint32_t nibbleWaitPolls = kNibbleWaitPolls);
+
+  // Smaller counts than the cable's, for trying the link's every path many times a second.
+  struct Limits {
+    uint32_t nibbleWaitPolls = kNibbleWaitPolls;
+    int connectAttempts = kConnectAttempts;
+    uint64_t commandStatusReads = kCommandStatusReads;
+  };
+  ConsoleLink(PortIo& ports, std::function<void()> timedOut, const Limits& limits);
+
+  // A job (a load, a write-back) starts: the console is tried again, and a timeout is reported
+  // again.
+  void BeginJob();
+  // A memory command moving length bytes starts; its bound on time without progress runs from
+  // here.
+  void BeginCommand(uint32_t length);
+  // The console ran out the bound of a command: every exchange gives 0 and every Connect fails at
+  // once, without port traffic, until the next job.
+  bool GaveUp() const { return gaveUp_; }
 
   // One exchange on the parallel port. A console that stops answering makes the link stall: the
   // timeout is reported once, and every exchange after that sends nothing and gives 0
@@ -46,7 +74,7 @@ class ConsoleLink {
 
   bool ByteInterfaceSelected() const { return byteInterfaceSelected_; }
   bool Stalled() const { return stalled_; }
-  void ClearStall() { stalled_ = false; }
+  void ClearStall() { stalled_ = gaveUp_; }
   // How often the keyboard-poll stand-in ran; it spaces the byte-interface probes.
   uint64_t KeyboardPolls() const { return keyboardPolls_; }
 
@@ -56,13 +84,23 @@ class ConsoleLink {
   void PollKeyboard() { ++keyboardPolls_; }
   void StallWithTimeout();
   void ReportTimeout();
+  // Every status read of the link goes through here, to count against the command's bound.
+  uint8_t ReadStatus(uint16_t port);
+  void CheckBound();
 
   PortIo& ports_;
   std::function<void()> timedOut_;
   uint32_t nibbleWaitPolls_;
+  int connectAttempts_ = kConnectAttempts;
+  uint64_t commandStatusReads_ = kCommandStatusReads;
   bool byteInterfaceSelected_ = false;
   bool stalled_ = false;
   uint64_t keyboardPolls_ = 0;
+  bool timeoutReported_ = false;
+  bool gaveUp_ = false;
+  uint64_t statusReads_ = 0;
+  uint64_t statusReadBound_ = kCommandStatusReads;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace visograft

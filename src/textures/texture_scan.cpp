@@ -1,6 +1,7 @@
 #include "textures/texture_scan.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "common/byte_order.h"
 #include "textures/odd_rows.h"
@@ -101,6 +102,48 @@ ScanEnd ScanWith(const Scan& scan, uint32_t start, uint32_t end, std::span<Textu
   return ScanEnd::Complete;
 }
 
+// The console's range comes in block reads: a word read is a whole command of 386 port
+// operations for 4 bytes, where a block costs the same 330 operations of probe, handshake,
+// operands, trailer and return once, and then 14 a byte. At 4 KiB that overhead is under 1% of
+// the block, so a larger block gains nothing, while a real port still moves it in about a tenth
+// of a second: progress and the Cancel button stay lively, and a console that stops answering
+// costs at most one block of what it had sent.
+constexpr uint32_t kScanBlockBytes = 4096;
+
+// Serves the scan's words in order from block reads of the range; the words are those a word
+// read of each address would give.
+class ConsoleBlockReader {
+ public:
+  // job, when given, hears of the bytes of the range scanned before each block.
+  ConsoleBlockReader(ConsoleAccess& console, ScanRange range, JobControl* job)
+      : console_(console), start_(range.start), end_(range.end), job_(job) {}
+
+  // cursor only ever grows by 4 from one call to the next, and stays below the end.
+  std::optional<uint32_t> operator()(uint32_t cursor) {
+    if (length_ == 0 || cursor - blockStart_ >= length_) {
+      // Whole words up to the first one at or beyond the end, as the word-by-word scan reads.
+      const uint64_t words = (uint64_t(end_) - cursor + 3) / 4;
+      if (job_ != nullptr) job_->Report(cursor - start_, end_ - start_);
+      blockStart_ = cursor;
+      length_ = uint32_t(std::min<uint64_t>(words * 4, kScanBlockBytes));
+      if (!console_.ReadBlock(cursor | kCachedSegment, length_, buffer_)) {
+        length_ = 0;
+        return std::nullopt;
+      }
+    }
+    return LoadBe32(buffer_ + (cursor - blockStart_));
+  }
+
+ private:
+  ConsoleAccess& console_;
+  uint32_t start_;
+  uint32_t end_;
+  JobControl* job_;
+  uint32_t blockStart_ = 0;
+  uint32_t length_ = 0;
+  uint8_t buffer_[kScanBlockBytes] = {};
+};
+
 }  // namespace
 
 ScanEnd ScanForTextures(const GameMemory& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
@@ -114,8 +157,11 @@ ScanEnd ScanForTextures(const GameMemory& memory, GameKind game, ScanRange range
                     [&state](uint32_t address) -> std::optional<uint32_t> { return state.ReadWord(address); });
   }
   const Scan scan{memory, game, game == GameKind::FirstGame && memory.console != nullptr};
-  return ScanWith(scan, range.start, range.end, table, count, hooks,
-                  [&memory](uint32_t address) { return memory.ReadConsoleWord(address); });
+  if (memory.console == nullptr)
+    return ScanWith(scan, range.start, range.end, table, count, hooks,
+                    [](uint32_t) -> std::optional<uint32_t> { return std::nullopt; });
+  ConsoleBlockReader blocks(*memory.console, range, hooks.job);
+  return ScanWith(scan, range.start, range.end, table, count, hooks, std::ref(blocks));
 }
 
 std::optional<ScanRange> TryReadFirstGameBounds(const GameMemory& memory, GameBuild build, uint32_t* endAsRead) {

@@ -29,7 +29,8 @@ enum class ScanEnd {
 };
 
 // Fills table from its start and counts in count. Stops taking records when the table is full.
-// The console is read in blocks for the first game, word by word otherwise.
+// On the console the range comes in block reads of 4 KiB; texels and palettes come as one block
+// each for the first game, word by word otherwise.
 ScanEnd ScanForTextures(const GameMemory& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
                         int32_t& count, const ScanHooks& hooks = {});
 

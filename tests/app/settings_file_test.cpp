@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "support/fake_front_end.h"
 #include "support/fifo_guard.h"
@@ -131,6 +131,20 @@ TEST(SettingsFileTest, ShowSleepTurnsTheValueBoxOffAndLeavesTheValue) {
   WriteText(dir.File("quillface.ini"), "[COMMS]\nSleep=40\nShowSleep=0\n");
   EXPECT_EQ(ReadSleepSetting(dir.path().string(), frontEnd), 40u);
   EXPECT_TRUE(frontEnd.messages.empty());
+}
+
+TEST(SettingsFileTest, ValueIsShownAsReadButPausesAMinuteAtMost) {
+  TempDir dir;
+  WriteText(dir.File("quillface.ini"), "[COMMS]\nSleep=-1");
+  FakeFrontEnd frontEnd;
+  const uint32_t value = ReadSleepSetting(dir.path().string(), frontEnd);
+  EXPECT_EQ(value, 4294967295u);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].text, "4294967295");
+  const struct {
+    uint32_t value, pause;
+  } cases[] = {{0, 0}, {250, 250}, {59'999, 59'999}, {60'000, 60'000}, {60'001, 60'000}, {4294967295u, 60'000}};
+  for (const auto& c : cases) EXPECT_EQ(SleepPauseMs(c.value), c.pause) << c.value;
 }
 
 }  // namespace

@@ -516,16 +516,35 @@ TEST_F(WriteToConsoleTest, SendsTexelsThenPaletteInTheConsolesOrder) {
       << "the record keeps plain rows";
 }
 
-TEST_F(WriteToConsoleTest, NamesTheTexturesThatDidNotReachTheConsole) {
-  session.TextureCount = 8;
-  for (int i = 0; i < 8; ++i) FillRecord(session.TextureTable[i], 32, 32, 0xC8, 16, 0x80100000 + 0x1000 * uint32_t(i), 0);
-  for (int i : {0, 1, 2, 4, 5, 6}) session.TextureTable[i].changed = 0;
-  console.failingWrites = {1, 2};  // record 3's palette, record 7's texels
-  EXPECT_EQ(WriteNewTextures(session, frontEnd), CommandOutcome::Refused);
-  EXPECT_EQ(console.writes.size(), 4u) << "the writer goes on after a failed block";
-  ASSERT_EQ(frontEnd.messages.size(), 1u);
-  EXPECT_EQ(frontEnd.messages[0].text, "These textures were not sent to the console: 3, 7.");
-  EXPECT_EQ(frontEnd.messages[0].caption, std::nullopt);
+TEST_F(WriteToConsoleTest, NamesTheTexturesThatDidNotReachTheConsoleAndStopsWhenItIsGone) {
+  // Records 3, 5 and 7 go out as writes 0 and 1, 2 and 3, 4 and 5 (texels, then palette).
+  const struct {
+    std::vector<size_t> failing;
+    size_t writes;
+    const char* notSent;
+  } cases[] = {
+      {{1}, 6, "3"},
+      {{1, 3}, 6, "3, 5"},  // the console answered again in between: the writer went on
+      {{1, 2}, 3, "3, 5, 7"},  // two blocks in a row did not arrive: nothing more is tried
+      {{0, 1}, 2, "3, 5, 7"},
+      {{5}, 6, "7"},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    session.LoadedGame = GameKind::FirstGame;
+    session.ActiveSource = GameSource::Console;
+    RecordingConsole& console = Lend(session);
+    testing::FakeFrontEnd frontEnd;
+    session.TextureCount = 8;
+    for (int i = 0; i < 8; ++i) FillRecord(session.TextureTable[i], 32, 32, 0xC8, 16, 0x80100000 + 0x1000 * uint32_t(i), 0);
+    for (int i : {0, 1, 2, 4, 6}) session.TextureTable[i].changed = 0;
+    console.failingWrites = c.failing;
+    EXPECT_EQ(WriteNewTextures(session, frontEnd), CommandOutcome::Refused);
+    EXPECT_EQ(console.writes.size(), c.writes) << c.notSent;
+    ASSERT_EQ(frontEnd.messages.size(), 1u);
+    EXPECT_EQ(frontEnd.messages[0].text, std::string("These textures were not sent to the console: ") + c.notSent + ".");
+    EXPECT_EQ(frontEnd.messages[0].caption, std::nullopt);
+  }
 }
 
 TEST_F(WriteToConsoleTest, AJobSeesTheBytesGoAndCanStopBeforeTheNextTexture) {

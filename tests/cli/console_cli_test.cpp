@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "common/text_format.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -122,6 +123,8 @@ TEST_F(ConsoleCliTest, ReplacingOnTheConsoleChangesItsMemoryAsANewSaveStateWould
   const ToolRun console =
       RunTool(dir, {"--link", "sim:" + state, "--sim-out", dir.File("console.pj"), "replace", "console", "1=" + face});
   ASSERT_EQ(console.exit, 0) << console.err;
+  // The load's status, then whether every texture arrived.
+  EXPECT_EQ(console.out, "13 Textures Found.\n1 of 1 textures reached the console.\n");
 
   const std::vector<uint8_t> written = testing::ReadBytes(dir.File("emulator.pj"));
   EXPECT_NE(written, testing::ReadBytes(state));
@@ -129,6 +132,53 @@ TEST_F(ConsoleCliTest, ReplacingOnTheConsoleChangesItsMemoryAsANewSaveStateWould
   // And the replaced record now holds the other face.
   ASSERT_EQ(RunTool(dir, {"extract", dir.File("console.pj"), "-o", dir.File("after")}).exit, 0);
   EXPECT_EQ(testing::ReadBytes(dir.File("after/face-0001.bmp")), testing::ReadBytes(face));
+}
+
+TEST_F(ConsoleCliTest, ConsoleLostDuringTheWriteSaysSoOnceAndWhatDidNotArrive) {
+  const std::string state = Sample({"--textures", "13"});
+  ASSERT_EQ(RunTool(dir, {"extract", state, "-o", dir.File("faces")}).exit, 0);
+  // Every offer of a console that answers everything is answered: the load's nibbles are the
+  // offers in its wire log.
+  const ToolRun load = RunTool(dir, {"--link", "sim:" + state, "--wire-log", dir.File("load.log"), "info", "console"});
+  ASSERT_EQ(load.exit, 0) << load.err;
+  const size_t loadNibbles = Occurrences(ReadText(dir.File("load.log")), "W 0378 1");
+  ASSERT_GT(loadNibbles, 0u);
+  std::filesystem::remove(dir.File("load.log"));
+
+  // The console stops inside the first texture's texels: nothing more is tried after the palette.
+  std::vector<std::string> arguments = {"--link", "sim,stop-after=" + std::to_string(loadNibbles + 100) + ":" + state,
+                                        "replace", "console"};
+  for (int record : {1, 3, 5, 7}) arguments.push_back(Format("%d=", record) + dir.File(Format("faces/face-%04d.bmp", record)));
+  const ToolRun run = RunTool(dir, arguments);
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(Occurrences(run.err, "Comms Timeout!"), 1u) << run.err;
+  const std::string tail = "Visograft: These textures were not sent to the console: 1, 3, 5, 7.\n"
+                           "Visograft: 0 of 4 textures reached the console.\n";
+  ASSERT_GE(run.err.size(), tail.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
+}
+
+TEST_F(ConsoleCliTest, LongConsoleLoadShowsOneProgressLineUpdatedInPlace) {
+  // The settings file lies beside the executable: a copy of the tool in a folder of its own
+  // pauses a second before textures 0 and 7, so the load runs past the progress line's delay.
+  const std::string tool = dir.File("visograft-cli");
+  std::filesystem::copy_file(VISOGRAFT_CLI_PATH, tool);
+  const std::string settings = "[COMMS]\nSleep=1000";
+  testing::WriteBytes(dir.File("quillface.ini"), {settings.begin(), settings.end()});
+  const std::string state = Sample({"--textures", "8"});
+  const testing::ProcessResult run =
+      testing::RunProcess(tool, {"--link", "sim:" + state, "info", "console"}, {"VISOGRAFT_LINK"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("textures: 8\n"), std::string::npos);
+  EXPECT_GE(Occurrences(run.err, "\rReading the console: "), 1u) << run.err;
+  EXPECT_NE(run.err.find("\rReading the console: 100% of the range, 8 textures found\n"), std::string::npos) << run.err;
+  // Each message still stands on a line of its own, and the progress line is ended.
+  EXPECT_EQ(Occurrences(run.err, "Visograft: 1000\n"), 2u);
+  for (size_t at = run.err.find("Visograft:"); at != std::string::npos; at = run.err.find("Visograft:", at + 1))
+    EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << run.err;
+  EXPECT_EQ(run.err.back(), '\n');
+  EXPECT_EQ(Occurrences(run.err, "\n"), 3u) << "two value boxes and the end of the progress line";
 }
 
 TEST_F(ConsoleCliTest, SilentConsoleEndsWithCommsTimeout) {
@@ -146,6 +196,22 @@ TEST_F(ConsoleCliTest, ConsoleLostMidLoadFailsAfterOneTimeout) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(Occurrences(run.err, "Comms Timeout!"), 1u);
   EXPECT_EQ(Occurrences(run.err, "Failed to return"), 0u);
+}
+
+TEST_F(ConsoleCliTest, SlowConsolesEndWithinTheBound) {
+  const std::string state = Sample({});
+  // Too slow for any block: one timeout, and the command ends.
+  for (const char* slow : {"ack-delay=10000", "ack-delay=999999"}) {
+    const ToolRun run = RunTool(dir, {"--link", std::string("sim,") + slow + ":" + state, "info", "console"});
+    EXPECT_EQ(run.exit, 1) << slow;
+    EXPECT_EQ(run.out, "") << slow;
+    EXPECT_EQ(Occurrences(run.err, "Comms Timeout!"), 1u) << slow << run.err;
+  }
+  // A console found only at the 999th probe of every command is slow but gets there.
+  const ToolRun late = RunTool(dir, {"--link", "sim,probe-at=999:" + state, "info", "console"});
+  EXPECT_EQ(late.exit, 0) << late.err;
+  EXPECT_NE(late.out.find("textures: 22\n"), std::string::npos);
+  EXPECT_EQ(Occurrences(late.err, "Comms Timeout!"), 0u);
 }
 
 TEST_F(ConsoleCliTest, CartridgeOfAnotherGameIsRefused) {

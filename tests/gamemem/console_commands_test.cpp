@@ -84,7 +84,10 @@ TEST(ConsoleCommandsTest, WithoutAConsoleReadBlockTimesOutOnceAndLeavesTheBuffer
   rig.ports.ops.clear();
   EXPECT_FALSE(rig.commands.WriteBlock(0x80000000, 4, buffer));
   EXPECT_EQ(WireTrace(rig.ports.ops).find_first_not_of("!03b"), std::string::npos);
-  EXPECT_EQ(rig.frontEnd.messages.size(), 2u);
+  EXPECT_EQ(rig.frontEnd.messages.size(), 1u) << "once per job";
+  rig.link.BeginJob();
+  EXPECT_FALSE(rig.commands.ReadBlock(0x80000000, 4, buffer));
+  EXPECT_EQ(rig.frontEnd.messages.size(), 2u) << "and once more in the next job";
 }
 
 TEST(ConsoleCommandsTest, ReturnToGameIsProbeHandshakeAndCommand100) {
@@ -149,7 +152,54 @@ TEST(ConsoleCommandsTest, CommandAfterAStallStartsAfresh) {
   rig.ports.ops.clear();
   EXPECT_FALSE(rig.commands.ReadBlock(0x80000040, 4, buffer));
   EXPECT_EQ(WireTrace(rig.ports.ops).substr(0, 4), "!033");
-  EXPECT_EQ(rig.frontEnd.messages.size(), 2u);
+  EXPECT_EQ(rig.frontEnd.messages.size(), 1u);
+}
+
+// Status reads a command of length bytes may take before the link gives up on it, with room for
+// the reads that finish the exchange under way.
+uint64_t CommandBound(uint32_t length) {
+  return ConsoleLink::kCommandStatusReads + ConsoleLink::kStatusReadsPerByte * length + 2 * ConsoleLink::kNibbleWaitPolls;
+}
+
+TEST(ConsoleCommandsTest, ConsoleTooSlowForTheBoundEndsTheJobWithOneTimeout) {
+  // The first answers each line change just within a nibble's wait; the second moves a byte in
+  // about 80,000 status reads, which a 4 KiB block cannot afford.
+  const struct {
+    uint32_t delay, length;
+  } cases[] = {{999'999, 4}, {10'000, 4096}};
+  for (const auto& c : cases) {
+    Rig rig({.acknowledgeDelayReads = c.delay});
+    std::vector<uint8_t> buffer(c.length);
+    EXPECT_FALSE(rig.commands.ReadBlock(0x80000000, c.length, buffer.data())) << c.delay;
+    EXPECT_TRUE(rig.link.GaveUp());
+    EXPECT_LE(CountOps(rig.ports.ops, false, kParallelStatusPort), CommandBound(c.length)) << c.delay;
+    ASSERT_EQ(rig.frontEnd.messages.size(), 1u);
+    EXPECT_EQ(rig.frontEnd.messages[0].text, "Comms Timeout!");
+
+    // The rest of the job sends nothing and says nothing more.
+    rig.ports.ops.clear();
+    EXPECT_FALSE(rig.commands.WriteBlock(0x80000000, 4, buffer.data()));
+    EXPECT_FALSE(rig.commands.ReturnToGame());
+    EXPECT_TRUE(rig.ports.ops.empty());
+    EXPECT_EQ(rig.frontEnd.messages.size(), 1u);
+
+    // A new job tries the console again.
+    rig.link.BeginJob();
+    EXPECT_FALSE(rig.link.GaveUp());
+    EXPECT_FALSE(rig.commands.ReadBlock(0x80000000, c.length, buffer.data()));
+    EXPECT_FALSE(rig.ports.ops.empty());
+    EXPECT_EQ(rig.frontEnd.messages.size(), 2u);
+  }
+}
+
+TEST(ConsoleCommandsTest, SlowConsoleWithinTheBoundMovesWholeBlocks) {
+  Rig rig({.acknowledgeDelayReads = 150}, SaveStateBuilder(kFirstGameNameWord, 0x45, 0x200000).Word(0xFFC, 0x0A0B0C0D));
+  std::vector<uint8_t> buffer(4096);
+  EXPECT_TRUE(rig.commands.ReadBlock(0x80000000, 4096, buffer.data()));
+  EXPECT_EQ(std::vector<uint8_t>(buffer.end() - 4, buffer.end()), (std::vector<uint8_t>{0x0A, 0x0B, 0x0C, 0x0D}));
+  EXPECT_TRUE(rig.commands.WriteBlock(0x80000000, 4096, buffer.data()));
+  EXPECT_FALSE(rig.link.GaveUp());
+  EXPECT_TRUE(rig.frontEnd.messages.empty());
 }
 
 TEST(ConsoleCommandsTest, HandshakeThatRunsOutStillSendsTheCommand) {

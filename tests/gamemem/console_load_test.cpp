@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
+#include "app/console_opening.h"
 #include "app/load_textures.h"
 #include "app/session.h"
 #include "common/text_format.h"
@@ -73,6 +75,112 @@ class ConsoleLoadTest : public ::testing::Test {
 
   TempDir dir;
 };
+
+// Passes every command on to the console of the link and notes what it asked for, and how many
+// nibbles the simulated console had answered before it.
+class RecordingLink : public ConsoleAccess {
+ public:
+  struct Read {
+    uint32_t address, length;
+    uint64_t nibblesBefore;
+  };
+  explicit RecordingLink(std::unique_ptr<LinkedConsole> inner) : inner_(std::move(inner)) {}
+  bool ReadBlock(uint32_t address, uint32_t length, uint8_t* buffer) override {
+    reads.push_back({address, length, inner_->simulator()->NibblesAnswered()});
+    return inner_->ReadBlock(address, length, buffer);
+  }
+  bool WriteBlock(uint32_t address, uint32_t length, const uint8_t* buffer) override {
+    return inner_->WriteBlock(address, length, buffer);
+  }
+  bool ReturnToGame() override { return inner_->ReturnToGame(); }
+  std::vector<Read> reads;
+
+ private:
+  std::unique_ptr<LinkedConsole> inner_;
+};
+
+RecordingLink& OpenRecorded(Session& session, FakeFrontEnd& frontEnd, const std::string& linkText) {
+  auto opened = OpenConsole(ConsoleLinkOptions{linkText, ""}, frontEnd);
+  if (!opened) throw std::runtime_error(opened.message());
+  auto recording = std::make_unique<RecordingLink>(std::move(opened.value()));
+  RecordingLink& link = *recording;
+  session.console = std::move(recording);
+  return link;
+}
+
+// The scan's reads of the range: block reads that start where the last one ended.
+std::vector<RecordingLink::Read> ScanBlocks(const RecordingLink& link, ScanRange range) {
+  std::vector<RecordingLink::Read> blocks;
+  for (const RecordingLink::Read& read : link.reads)
+    if ((read.address & 0x0FFFFFFF) >= range.start && (read.address & 0x0FFFFFFF) < range.end && read.length > 4 &&
+        (blocks.empty() || read.address == blocks.back().address + blocks.back().length))
+      blocks.push_back(read);
+  return blocks;
+}
+
+TEST_F(ConsoleLoadTest, ScanReadsTheRangeInBlocksAndFindsWhatTheWordScanFinds) {
+  // The sample's range is no multiple of the block: the last block is shorter.
+  const std::string path = WriteSample({});
+  Session emulator;
+  FakeFrontEnd emulatorFront;
+  ASSERT_EQ(LoadEmulator(emulator, emulatorFront, path), CommandOutcome::Done);
+  const ScanRange range = emulator.lastLoad.range;
+  ASSERT_NE((range.end - range.start) % 4096, 0u);
+
+  Session console;
+  FakeFrontEnd frontEnd;
+  RecordingLink& link = OpenRecorded(console, frontEnd, "sim:" + path);
+  frontEnd.sourceMode = int(GameSource::Console);
+  console.ExeFolder = dir.path().string();
+  ASSERT_EQ(LoadGameTextures(console, frontEnd), CommandOutcome::Done);
+  ASSERT_EQ(console.TextureCount, emulator.TextureCount);
+  ExpectSameRecords(emulator, console, emulator.TextureCount);
+
+  // Blocks of 4 KiB, the last one up to the end, each read once; no word read of the range
+  // beyond the texel pointers in front of the descriptors.
+  const std::vector<RecordingLink::Read> blocks = ScanBlocks(link, range);
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_EQ(blocks.front().address, range.start | 0x80000000);
+  for (size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i].length, 4096u) << i;
+  EXPECT_EQ(blocks.back().address + blocks.back().length, range.end | 0x80000000);
+  size_t wordReads = 0;
+  for (const RecordingLink::Read& read : link.reads) wordReads += read.length == 4 && read.address < 0xB0000000;
+  EXPECT_EQ(wordReads, 2u + size_t(emulator.TextureCount));  // the bounds, then one pointer each
+}
+
+TEST_F(ConsoleLoadTest, ConsoleLostInABlockKeepsTheRecordsOfTheBlocksBefore) {
+  const std::string path = WriteSample({});
+  Session emulator;
+  FakeFrontEnd emulatorFront;
+  ASSERT_EQ(LoadEmulator(emulator, emulatorFront, path), CommandOutcome::Done);
+  Session measured;
+  FakeFrontEnd measuredFront;
+  RecordingLink& whole = OpenRecorded(measured, measuredFront, "sim:" + path);
+  measuredFront.sourceMode = int(GameSource::Console);
+  measured.ExeFolder = dir.path().string();
+  ASSERT_EQ(LoadGameTextures(measured, measuredFront), CommandOutcome::Done);
+  const std::vector<RecordingLink::Read> blocks = ScanBlocks(whole, emulator.lastLoad.range);
+
+  // Stop in the middle of a block near the middle of the range; the records whose descriptors
+  // the blocks before it held are all made, with their texels and palettes.
+  const RecordingLink::Read cut = blocks[blocks.size() / 2];
+  int before = 0;
+  while (before < emulator.TextureCount && emulator.TextureTable[before].descriptorAddress < cut.address) ++before;
+  ASSERT_GT(before, 0);
+  ASSERT_LT(before, emulator.TextureCount);
+
+  Session console;
+  FakeFrontEnd frontEnd;
+  EXPECT_EQ(LoadConsole(console, frontEnd,
+                        Format("sim,stop-after=%llu:", (unsigned long long)(cut.nibblesBefore + 2000)) + path),
+            CommandOutcome::Refused);
+  EXPECT_EQ(console.TextureCount, before);
+  ExpectSameRecords(emulator, console, before);
+  EXPECT_EQ(frontEnd.status(), Format("%d Textures Found.", before));
+  const std::vector<Message> shown = WithoutSleepBoxes(frontEnd.messages);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Comms Timeout!");
+}
 
 TEST_F(ConsoleLoadTest, FindsTheSameTexturesAsTheEmulatorLoadOfTheSameState) {
   const std::string path = WriteSample({});
