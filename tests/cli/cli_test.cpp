@@ -7,7 +7,6 @@
 #include "app/save_as_bitmap.h"
 #include "app/session.h"
 #include "support/fake_front_end.h"
-#include "support/temp_dir.h"
 #include "support/run_process.h"
 #include "support/save_state_builder.h"
 #include "support/temp_dir.h"
