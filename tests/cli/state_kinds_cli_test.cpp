@@ -6,7 +6,9 @@
 #include <map>
 #include <sstream>
 
+#include "gamemem/m64p_layout.h"
 #include "support/run_process.h"
+#include "support/save_state_builder.h"
 #include "support/temp_dir.h"
 
 namespace visograft {
@@ -175,6 +177,38 @@ TEST(StateKindsSimulator, SimOutWritesTheStatesOwnKind) {
   auto unknown = RunCli({"sample", "-o", dir.File("x"), "--format", "zip"});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
+}
+
+// A state without a ROM header whose memory fits both games: --game and --build decide, for a file
+// and for the simulated console serving it.
+TEST(StateKindsChoice, GlobalGameAndBuildOptionsChoose) {
+  TempDir dir;
+  testing::SaveStateBuilder memory(0x42524153, 0x45, 0x800000);
+  memory.Word(0x8C724, 0x80020100).Word(0x8C72C, 0x80020000 - 8);
+  memory.Word(0x2000C, 0x80030000).Word(0x20010, 0x20400F09);
+  memory.Word(0x500000, 0x80100000).Word(0x500004, 0x40400F08);
+  const std::vector<uint8_t> pj = memory.Bytes();
+  const std::string state = dir.File("both.state");
+  testing::WriteBytes(state, MakeM64pState(std::span(pj).subspan(0x75C), std::string(32, 'A')));
+
+  auto undecided = RunCli({"info", state});
+  EXPECT_EQ(undecided.exitCode, 1);
+  EXPECT_EQ(undecided.out, "");
+  EXPECT_EQ(undecided.err.rfind("Invalid File: ", 0), 0u) << undecided.err;
+  EXPECT_NE(undecided.err.find("--game first|second --build E|P|other"), std::string::npos);
+
+  EXPECT_EQ(RunCli({"--game", "second", "info", state}).out,
+            "game: second\nbuild: none\nrange: 0x500000 0x800000\ntextures: 1\nformat: retroarch\n");
+  EXPECT_EQ(RunCli({"--build", "E", "info", state}).out,
+            "game: first\nbuild: E\nrange: 0x20000 0x20100\ntextures: 1\nformat: retroarch\n");
+  auto console = RunCli({"--game", "first", "--link", "sim:" + state, "info", "console"});
+  EXPECT_EQ(console.out, "game: first\nbuild: E\nrange: 0x20000 0x20100\ntextures: 1\n") << console.err;
+
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {"--game", "third", "info", state}, {"--build", "J", "info", state},
+           {"--game", "second", "--build", "E", "info", state}, {"info", state, "--game"}}) {
+    EXPECT_EQ(RunCli(wrong).exitCode, 2) << wrong[1];
+  }
 }
 
 }  // namespace
