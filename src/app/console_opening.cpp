@@ -9,8 +9,10 @@ std::function<void()> ReportCommsTimeout(FrontEnd& frontEnd) {
   return [&frontEnd] { frontEnd.ShowMessage({"Comms Timeout!", std::nullopt, true}); };
 }
 
-Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd) {
-  return OpenConsoleLink(options, LinkHooks{ReportCommsTimeout(frontEnd), CartridgeForSaveState});
+Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd,
+                                                   const GameChoice& choice) {
+  auto cartridgeFor = [choice](const SaveStateFile& state) { return CartridgeForChosenGame(state, choice); };
+  return OpenConsoleLink(options, LinkHooks{ReportCommsTimeout(frontEnd), cartridgeFor});
 }
 
 }  // namespace visograft

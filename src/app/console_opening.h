@@ -7,6 +7,7 @@
 
 #include "common/result.h"
 #include "gamemem/console_factory.h"
+#include "textures/state_game.h"
 
 namespace visograft {
 
@@ -15,6 +16,8 @@ class FrontEnd;
 // Shows "Comms Timeout!" on the front end, which must outlive the link.
 std::function<void()> ReportCommsTimeout(FrontEnd& frontEnd);
 
-Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd);
+// choice: the game a simulated console's save state holds when it carries no ROM header.
+Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd,
+                                                   const GameChoice& choice = {});
 
 }  // namespace visograft

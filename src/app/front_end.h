@@ -3,8 +3,10 @@
 // scripted fake. Every message text of the program passes through here.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/game_source.h"
 #include "common/message.h"
@@ -33,10 +35,15 @@ inline FileDialogOptions FacePictureFileDialog(FileDialogOptions::Kind kind, std
   options.filter += "PNG Image (*.png)|*.png|";
   return options;
 }
+// Every kind of save state by its emulators' slot names, for the Open dialog's first filter.
+inline constexpr const char* kEverySaveStateFilter =
+    "Save states (*.pj *.pj? *.pj?? *.zip *.st? *.state *.state?*)|*.pj;*.pj?;*.pj??;*.zip;*.st?;*.state;*.state?*|";
 inline FileDialogOptions SaveStateFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
-  // Only a save asks before an existing file is overwritten.
-  return {kind, "pj", std::move(initialName), "Project 64 Save State (*.pj)|*.pj|", true,
-          kind == FileDialogOptions::Kind::Save};
+  // Only a save asks before an existing file is overwritten; only an open offers every kind.
+  if (kind == FileDialogOptions::Kind::Open)
+    return {kind, "pj", std::move(initialName),
+            std::string(kEverySaveStateFilter) + "Project 64 Save State (*.pj)|*.pj|All files (*)|*|", true, false};
+  return {kind, "pj", std::move(initialName), "Project 64 Save State (*.pj)|*.pj|", true, true};
 }
 
 class FrontEnd {
@@ -56,6 +63,12 @@ class FrontEnd {
   virtual void RebuildTextureList() = 0;
   // Reads the source chosen with the radio buttons (0 Emulator, 1 Console, -1 none).
   virtual int PullSourceMode() = 0;
+  // Asked when a save state alone cannot tell which of these games it holds: the index of the
+  // one chosen, or nothing when the user would not choose (or cannot be asked).
+  virtual std::optional<size_t> ChooseGame(const std::vector<std::string>& candidates) {
+    (void)candidates;
+    return std::nullopt;
+  }
 };
 
 }  // namespace visograft

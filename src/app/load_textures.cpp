@@ -28,6 +28,21 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// A state without a ROM header: the one game its memory fits, or the one the user picks among
+// several. Nothing, with the reason shown, when neither decides.
+std::optional<GameCandidate> GameFromMemory(const SaveStateFile& state, const GameChoice& choice, FrontEnd& frontEnd) {
+  const std::vector<GameCandidate> candidates = ApplyGameChoice(GameCandidatesFromMemory(state), choice);
+  if (candidates.size() == 1) return candidates.front();
+  if (candidates.size() > 1) {
+    std::vector<std::string> names;
+    for (const GameCandidate& candidate : candidates) names.push_back(CandidateName(candidate));
+    std::optional<size_t> picked = frontEnd.ChooseGame(names);
+    if (picked && *picked < candidates.size()) return candidates[*picked];
+  }
+  frontEnd.ShowMessage({UndecidedGameMessage(candidates), "Invalid File", true});
+  return std::nullopt;
+}
+
 // The Emulator branch up to the scan range: check and read the save state.
 // given: the file's bytes when the caller has read them already.
 std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
@@ -50,24 +65,35 @@ std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, con
     outcome = CommandOutcome::Refused;
     return std::nullopt;
   }
-  const std::string extension = FileExtension(path);
-  std::optional<GameKind> game = RecognizeSaveState(extension, state->NameWord());
-  if (!game) {
-    session.LoadedStatePath = previousPath;
-    frontEnd.ShowMessage({FileStem(path) + "." + extension + " is not\r\n a Brasswing PJ64 Save", "Invalid File", true});
-    outcome = CommandOutcome::Refused;
-    return std::nullopt;
+  std::optional<GameCandidate> game;
+  if (state->hasRomHeader()) {
+    // A file with a magic word is known by its content, whatever its name.
+    const std::string extension = FileExtension(path);
+    std::optional<GameKind> kind = RecognizeSaveState(state->recognisedByContent() ? "pj" : extension, state->NameWord());
+    if (!kind) {
+      session.LoadedStatePath = previousPath;
+      frontEnd.ShowMessage({FileStem(path) + "." + extension + " is not\r\n a Brasswing PJ64 Save", "Invalid File", true});
+      outcome = CommandOutcome::Refused;
+      return std::nullopt;
+    }
+    game = GameCandidate{*kind, BuildFromCountryCode(state->CountryCode())};
+  } else {
+    game = GameFromMemory(state.value(), session.gameChoice, frontEnd);
+    if (!game) {
+      session.LoadedStatePath = previousPath;
+      outcome = CommandOutcome::Refused;
+      return std::nullopt;
+    }
   }
 
-  session.LoadedGame = *game;
+  session.LoadedGame = game->game;
   session.ActiveSource = GameSource::Emulator;
   // Kept until the next load: the write-back builds from these very bytes.
   session.saveState = std::move(state.value());
-  if (*game == GameKind::SecondGame) {
+  if (game->game == GameKind::SecondGame) {
     session.lastLoad = {std::nullopt, {kSecondGameScanStart, kSecondGameScanEnd}};
   } else {
-    GameBuild build = BuildFromCountryCode(session.saveState.CountryCode());
-    session.lastLoad = {build, ReadFirstGameBounds(session.Memory(), build)};
+    session.lastLoad = {game->build, ReadFirstGameBounds(session.Memory(), game->build)};
   }
   return session.lastLoad.range;
 }
@@ -75,7 +101,7 @@ std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, con
 // The Console branch up to the scan range: read the cartridge header over the link.
 std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
   if (session.console == nullptr) {
-    auto opened = OpenConsole(session.linkOptions, frontEnd);
+    auto opened = OpenConsole(session.linkOptions, frontEnd, session.gameChoice);
     if (!opened) {
       frontEnd.ShowMessage({opened.message(), std::nullopt, true});
       outcome = CommandOutcome::Refused;

@@ -17,6 +17,7 @@
 #include "gamemem/game_memory.h"
 #include "gamemem/save_state.h"
 #include "textures/game_version.h"
+#include "textures/state_game.h"
 #include "textures/texture_record.h"
 
 namespace visograft {
@@ -47,6 +48,7 @@ struct Session {
   SaveStateFile saveState;           // the save state of the last Emulator load, as read
   std::unique_ptr<ConsoleAccess> console;  // the console on the link, once opened
   ConsoleLinkOptions linkOptions;    // how to open the link on the first Console load
+  GameChoice gameChoice;             // the user's word on a save state without a ROM header
   LoadReport lastLoad;
   OriginalTextures originals;        // the load's pictures of the records replaced since
   // Called by a load once record N and its cache bitmap are complete, for callers that act on

@@ -50,7 +50,7 @@ CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd,
     if (!reread) return Refuse(frontEnd, reread.message() + " Nothing was written.", kNoSaveCaption);
     source = std::move(reread.value());
   }
-  const size_t end = SaveStateEnd(session.LoadedGame);
+  const size_t end = source.StateEnd(MemoryImageSize(session.LoadedGame));
   if (source.bytes().size() < end)
     return Refuse(frontEnd,
                   Format("%s holds %zu bytes, fewer than the %zu bytes of a save state of this game. Nothing was "
@@ -138,8 +138,12 @@ std::variant<WriteRequest, CommandOutcome> AskWhereToWrite(Session& session, Fro
   // The source of the last load decides, not the buttons as they stand now.
   if (session.ActiveSource == GameSource::Console) return WriteRequest{GameSource::Console, {}};
   if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
-  std::optional<std::string> target =
-      frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted.pj"));
+  // The loaded kind's own extension, so that its emulator finds the new file.
+  const std::string extension = SaveStateKindExtension(session.saveState.kind());
+  FileDialogOptions dialog = SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted." + extension);
+  dialog.defaultExtension = extension.substr(extension.rfind('.') + 1);
+  if (extension != "pj") dialog.filter = std::string(kEverySaveStateFilter) + "All files (*)|*|";
+  std::optional<std::string> target = frontEnd.ChooseFile(dialog);
   if (!target) return CommandOutcome::Cancelled;
   return WriteRequest{GameSource::Emulator, *target};
 }

@@ -8,8 +8,17 @@ namespace visograft {
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& words, std::string& error) {
   CliOptions options;
   size_t i = 0;
+  std::string game, build;
   for (; i < words.size(); ++i) {
     const std::string& word = words[i];
+    if (word == "--game" || word == "--build") {
+      if (i + 1 >= words.size()) {
+        error = word + " needs a value.";
+        return std::nullopt;
+      }
+      (word == "--game" ? game : build) = words[++i];
+      continue;
+    }
     std::string* target = word == "--link" ? &options.link
                           : word == "--wire-log" ? &options.wireLog
                           : word == "--sim-out" ? &options.simOut
@@ -24,6 +33,27 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& words,
   if (i >= words.size()) {
     error = "No command given.";
     return std::nullopt;
+  }
+  if (!game.empty()) {
+    if (game == "first") options.gameChoice.game = GameKind::FirstGame;
+    else if (game == "second") options.gameChoice.game = GameKind::SecondGame;
+    else {
+      error = "--game takes first or second.";
+      return std::nullopt;
+    }
+  }
+  if (!build.empty()) {
+    if (build == "E") options.gameChoice.build = GameBuild::BuildE;
+    else if (build == "P") options.gameChoice.build = GameBuild::BuildP;
+    else if (build == "other") options.gameChoice.build = GameBuild::BuildOther;
+    else {
+      error = "--build takes E, P or other.";
+      return std::nullopt;
+    }
+    if (options.gameChoice.game == GameKind::SecondGame) {
+      error = "--build goes with the first game only.";
+      return std::nullopt;
+    }
   }
   options.command = words[i];
   options.arguments.assign(words.begin() + std::ptrdiff_t(i) + 1, words.end());
@@ -62,6 +92,8 @@ bool TakeSwitch(std::vector<std::string>& arguments, const std::string& flag) {
 void PrintUsage(std::ostream& out) {
   out << "usage: visograft-cli [--link LINK] [--wire-log FILE] [--sim-out FILE] COMMAND SOURCE [ARGS]\n"
          "  SOURCE: a Project 64 save-state path, or the word console\n"
+         "  SOURCE may be any save state: pj, pj4, pj.zip, pj4.zip, mupen64plus, retroarch\n"
+         "  --game first|second --build E|P|other (before COMMAND): the game of a state without a ROM header\n"
          "  info SOURCE                 game, build, scan range and texture count\n"
          "  list SOURCE                 one tab-separated row per texture\n"
          "  extract SOURCE -o DIR [--format bmp|png]\n"
@@ -71,6 +103,7 @@ void PrintUsage(std::ostream& out) {
          "  replace --fit [--stretch] [--no-dither] SOURCE N=FILE ... [-o OUT.pj]\n"
          "                              fits any PNG or BMP to each face first\n"
          "  sample -o OUT.pj [--game first|second] [--build E|P|other] [--textures N] [--seed S]\n"
+         "         [--format pj|pj4|pj.zip|pj4.zip|mupen64plus|retroarch]\n"
          "                              writes a synthetic save state with faces in it\n";
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "textures/state_game.h"
+
 namespace visograft {
 
 inline constexpr int kExitDone = 0;
@@ -15,6 +17,7 @@ struct CliOptions {
   std::string link;     // --link LINK
   std::string wireLog;  // --wire-log FILE
   std::string simOut;   // --sim-out FILE
+  GameChoice gameChoice;  // --game first|second, --build E|P|other: for states without a ROM header
   std::string command;
   std::vector<std::string> arguments;  // everything after the command
 };

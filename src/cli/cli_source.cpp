@@ -26,6 +26,7 @@ CliSourceContext::CliSourceContext(const CliOptions& options)
   frontEnd_.SetItemCountSource(&session_->TextureCount);
   // A console load reads its pause from the settings file beside the executable.
   session_->ExeFolder = ExecutableFolder();
+  session_->gameChoice = options.gameChoice;
 }
 
 CliSourceContext::~CliSourceContext() { Finish(kExitDone); }
@@ -52,7 +53,7 @@ std::optional<int> CliSourceContext::LoadConsole() {
   if (!options_.simOut.empty()) roles_.AddOutput("--sim-out", options_.simOut);
   if (auto refused = RefuseClashingFiles()) return refused;
 
-  auto opened = OpenConsole(ConsoleLinkOptions{linkText, options_.wireLog}, frontEnd_);
+  auto opened = OpenConsole(ConsoleLinkOptions{linkText, options_.wireLog}, frontEnd_, options_.gameChoice);
   if (!opened) {
     frontEnd_.ShowMessage({opened.message(), std::nullopt, true});
     return kExitRefused;

@@ -13,6 +13,7 @@
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "pictures/texture_bitmap.h"
+#include "gamemem/state_convert.h"
 #include "sample/sample_save_state.h"
 
 namespace visograft {
@@ -71,6 +72,7 @@ int RunInfo(const CliOptions& options) {
   std::printf("build: %s\n", session.lastLoad.build ? BuildName(*session.lastLoad.build) : "none");
   std::printf("range: 0x%X 0x%X\n", session.lastLoad.range.start, session.lastLoad.range.end);
   std::printf("textures: %d\n", session.TextureCount);
+  if (session.ActiveSource == GameSource::Emulator) std::printf("format: %s\n", SaveStateKindName(session.saveState.kind()));
   return kExitDone;
 }
 
@@ -132,6 +134,7 @@ int RunSample(const CliOptions& options) {
   std::optional<std::string> build = error.empty() ? TakeFlagValue(arguments, "--build", error) : std::nullopt;
   std::optional<std::string> textures = error.empty() ? TakeFlagValue(arguments, "--textures", error) : std::nullopt;
   std::optional<std::string> seed = error.empty() ? TakeFlagValue(arguments, "--seed", error) : std::nullopt;
+  std::optional<std::string> format = error.empty() ? TakeFlagValue(arguments, "--format", error) : std::nullopt;
   if (!error.empty()) return UsageError(error);
   if (auto leftover = RejectLeftovers(arguments)) return *leftover;
   if (!out) return UsageError("sample needs -o OUT.pj.");
@@ -152,8 +155,11 @@ int RunSample(const CliOptions& options) {
     sample.textures = count;
   }
   if (seed && !ParseNumber(*seed, sample.seed)) return UsageError("--seed takes a whole number.");
+  std::optional<SaveStateKind> kind = format ? SaveStateKindFromName(*format) : SaveStateKind::Pj;
+  if (!kind) return UsageError("--format takes pj, pj4, pj.zip, pj4.zip, mupen64plus or retroarch.");
 
   auto bytes = MakeSampleSaveState(sample);
+  if (bytes && *kind != SaveStateKind::Pj) bytes = ConvertPjToKind(bytes.value(), *kind);
   Status written = bytes ? WriteFileAtomically(*out, bytes.value()) : Status::Fail(bytes.message());
   if (!written) {
     std::cerr << kApplicationName << ": " << written.message() << '\n';

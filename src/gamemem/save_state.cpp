@@ -12,6 +12,7 @@
 #include "common/file_io.h"
 #include "common/unique_fd.h"
 #include "gamemem/memory_address.h"
+#include "gamemem/pj_layout.h"
 
 namespace visograft {
 
@@ -53,10 +54,6 @@ Result<SaveStateFile> ReadSaveStateFile(const std::string& path) {
   // The highest game address is 0x0FFFFFFF; nothing of a larger file beyond its word is ever read.
   constexpr size_t kLargestUsefulFile = size_t(kMemoryImageOffset) + kPhysicalAddressMask + 4;
   const size_t size = std::min(size_t(info.st_size), kLargestUsefulFile);
-  if (size < kMemoryImageOffset)
-    return R::Fail(path + " is too short to be a Project 64 save state: it holds " + std::to_string(info.st_size) +
-                   " bytes, and the memory image starts at byte " + std::to_string(kMemoryImageOffset) + ".");
-
   std::shared_ptr<uint8_t> bytes = AllocateFileBuffer(size);
   size_t done = 0;
   while (done < size) {
@@ -68,8 +65,39 @@ Result<SaveStateFile> ReadSaveStateFile(const std::string& path) {
     if (got == 0) break;  // the file shrank while it was read: what was there is what it holds
     done += size_t(got);
   }
-  if (done < kMemoryImageOffset) return R::Fail(path + " changed while it was read.");
-  SaveStateFile state(std::move(bytes), done, SaveStateKind::Pj, kMemoryImageOffset);
+  const std::span<const uint8_t> read(bytes.get(), done);
+
+  if (HasContainerMagic(read)) {
+    auto unpacked = UnpackSaveState(read);
+    if (!unpacked) return R::Fail(path + ": " + unpacked.message());
+    auto container = std::make_shared<const UnpackedSaveState>(std::move(unpacked.value()));
+    const std::vector<uint8_t>& stateBytes = container->state;
+    SaveStateFile state(std::shared_ptr<const uint8_t>(container, stateBytes.data()), stateBytes.size(),
+                        container->kind, container->memoryOffset);
+    state.imageEnd_ = container->memoryOffset + container->memorySize;
+    state.hasRomHeader_ = container->hasRomHeader;
+    state.byContent_ = true;
+    state.sizeOnDisk_ = uint64_t(info.st_size);
+    state.container_ = std::move(container);
+    return state;
+  }
+
+  // The emulator's own layouts, read in place: no copy beyond the one read.
+  size_t imageOffset = kMemoryImageOffset;
+  SaveStateKind kind = SaveStateKind::Pj;
+  const bool magic = HasPjMagic(read);
+  if (magic) {
+    auto layout = LocatePjLayout(read, path);
+    if (!layout) return R::Fail(layout.message());
+    imageOffset = layout->memoryOffset;
+    if (layout->wide) kind = SaveStateKind::Pj4;
+  } else if (size_t(info.st_size) < kMemoryImageOffset) {
+    return R::Fail(path + " is too short to be a Project 64 save state: it holds " + std::to_string(info.st_size) +
+                   " bytes, and the memory image starts at byte " + std::to_string(kMemoryImageOffset) + ".");
+  }
+  if (done < imageOffset) return R::Fail(path + " changed while it was read.");
+  SaveStateFile state(std::move(bytes), done, kind, imageOffset);
+  state.byContent_ = magic;
   state.sizeOnDisk_ = uint64_t(info.st_size);
   return state;
 }
@@ -78,12 +106,26 @@ Result<std::vector<uint8_t>> EncodeSaveStateFile(const SaveStateFile& original, 
   using R = Result<std::vector<uint8_t>>;
   const std::span<const uint8_t> source = original.bytes();
   const size_t imageStart = original.imageOffset();
+  if (original.container_ != nullptr) {
+    const UnpackedSaveState& container = *original.container_;
+    if (patchedImage.size() > container.memorySize)
+      return R::Fail("A memory image of " + std::to_string(patchedImage.size()) + " bytes is larger than the " +
+                     std::to_string(container.memorySize) + " bytes the save state holds.");
+    std::vector<uint8_t> state(source.begin(), source.end());
+    std::copy(patchedImage.begin(), patchedImage.end(), state.begin() + std::ptrdiff_t(imageStart));
+    return PackSaveState(container, state);
+  }
   if (patchedImage.size() > kPhysicalAddressMask + size_t(1))
     return R::Fail("A memory image of " + std::to_string(patchedImage.size()) + " bytes is larger than any console's.");
   std::vector<uint8_t> out(source.begin(), source.end());
   if (out.size() < imageStart + patchedImage.size()) out.resize(imageStart + patchedImage.size(), 0);
   std::copy(patchedImage.begin(), patchedImage.end(), out.begin() + std::ptrdiff_t(imageStart));
   return out;
+}
+
+size_t SaveStateFile::StateEnd(size_t imageSize) const {
+  if (container_ != nullptr) return size_;
+  return imageOffset_ + imageSize + kSaveStateTrailer;
 }
 
 }  // namespace visograft

@@ -79,6 +79,30 @@ const char* SaveStateKindName(SaveStateKind kind) {
   return "pj";
 }
 
+bool HasContainerMagic(std::span<const uint8_t> fileBytes) {
+  return HasZipMagic(fileBytes) || HasGzipMagic(fileBytes) || HasRzipMagic(fileBytes) ||
+         HasRastateMagic(fileBytes) || HasM64pMagic(fileBytes);
+}
+
+std::optional<SaveStateKind> SaveStateKindFromName(const std::string& name) {
+  for (SaveStateKind kind : {SaveStateKind::Pj, SaveStateKind::Pj4, SaveStateKind::PjZip, SaveStateKind::Pj4Zip,
+                             SaveStateKind::Mupen64Plus, SaveStateKind::RetroArch})
+    if (name == SaveStateKindName(kind)) return kind;
+  return std::nullopt;
+}
+
+const char* SaveStateKindExtension(SaveStateKind kind) {
+  switch (kind) {
+    case SaveStateKind::Pj:
+    case SaveStateKind::Pj4: return "pj";
+    case SaveStateKind::PjZip:
+    case SaveStateKind::Pj4Zip: return "pj.zip";
+    case SaveStateKind::Mupen64Plus: return "st0";
+    case SaveStateKind::RetroArch: return "state";
+  }
+  return "pj";
+}
+
 Result<UnpackedSaveState> UnpackSaveState(std::span<const uint8_t> fileBytes) {
   using R = Result<UnpackedSaveState>;
   if (HasPjMagic(fileBytes)) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ enum class SaveStateKind { Pj, Pj4, PjZip, Pj4Zip, Mupen64Plus, RetroArch };
 
 // "pj", "pj4", "pj.zip", "pj4.zip", "mupen64plus", "retroarch".
 const char* SaveStateKindName(SaveStateKind kind);
+// The kind of that name; nothing for another word.
+std::optional<SaveStateKind> SaveStateKindFromName(const std::string& name);
+// The file extension its emulator gives a first slot: "pj", "pj.zip", "st0", "state".
+const char* SaveStateKindExtension(SaveStateKind kind);
 
 // No save state of either game inflates to more than this; anything larger is refused before it
 // costs more memory or time.
@@ -86,6 +91,10 @@ struct UnpackedSaveState {
 
   std::span<const uint8_t> MemoryImage() const { return std::span(state).subspan(memoryOffset, memorySize); }
 };
+
+// Whether the bytes start with the mark of a zip, gzip, RZIP, RASTATE or mupen64plus state: a
+// kind that UnpackSaveState must unpack before its memory image can be read.
+bool HasContainerMagic(std::span<const uint8_t> fileBytes);
 
 // Tells the kind from the bytes and unpacks them. Refuses, with a sentence, anything damaged,
 // truncated, lying about its sizes or inflating beyond kMaxUnpackedStateBytes.

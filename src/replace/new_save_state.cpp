@@ -33,11 +33,14 @@ void PutPalette(std::vector<uint8_t>& out, size_t paletteOffset, const TextureRe
 Result<std::vector<uint8_t>> BuildNewSaveState(GameKind game, std::span<const TextureRecord> table,
                                                const SaveStateFile& source, std::span<const int> changeList) {
   using R = Result<std::vector<uint8_t>>;
-  const size_t end = SaveStateEnd(game);
+  const size_t end = source.StateEnd(MemoryImageSize(game));
   if (source.bytes().size() < end)
     return R::Fail(Format("The loaded save state holds %zu bytes, fewer than the %zu of a save state of this game.",
                           source.bytes().size(), end));
   const uint64_t imageSize = MemoryImageSize(game);
+  if (source.image().size() < imageSize)
+    return R::Fail(Format("The loaded save state's memory image holds %zu bytes, fewer than the %llu of this game.",
+                          source.image().size(), static_cast<unsigned long long>(imageSize)));
 
   for (int index : changeList) {
     const TextureStretch stretch = StretchOf(game, table[size_t(index)]);
@@ -76,7 +79,8 @@ Result<std::vector<uint8_t>> BuildNewSaveState(GameKind game, std::span<const Te
   }
   auto file = EncodeSaveStateFile(source, out);
   // A save state of this game ends after its trailer; nothing further of the source is carried.
-  if (file) file->resize(end);
+  // A packed kind keeps its own length, which the emulator checks.
+  if (file && !source.packed()) file->resize(end);
   return file;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/byte_order.h"
+#include "gamemem/pj_layout.h"
 #include "gamemem/save_state.h"
 #include "sample/face_painter.h"
 #include "textures/odd_rows.h"
@@ -110,6 +111,9 @@ Result<std::vector<uint8_t>> MakeSampleSaveState(const SampleOptions& options) {
   header[0x3C] = 'B';
   header[0x3D] = game == GameKind::FirstGame ? 'W' : 'Q';
   header[0x3E] = options.countryCode;
+  // The magic word and the memory size, as the emulator writes them.
+  StoreLe32(file.data(), kPjMagic);
+  StoreLe32(file.data() + 4, MemoryImageSize(game));
   for (size_t i = 0; i < sizeof header; ++i) file[8 + (i ^ 3)] = header[i];
   for (size_t i = 0; i < memory->size(); ++i) file[kMemoryImageOffset + (i ^ 3)] = memory.value()[i];
   // Recognisable bytes after the image, which every copy must carry along.

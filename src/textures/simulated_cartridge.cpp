@@ -12,10 +12,33 @@ uint8_t HeaderByte(std::span<const uint8_t> state, uint32_t offset) {
   return at < state.size() ? state[at] : 0;
 }
 
+// The cartridge of a game told from memory. The second game's name bytes are left zero: the link
+// only ever asks whether they are the first game's.
+SimulatedCartridge CartridgeFor(const GameCandidate& candidate) {
+  SimulatedCartridge cartridge;
+  cartridge.memorySize = MemoryImageSize(candidate.game);
+  if (candidate.game == GameKind::SecondGame) return cartridge;
+  const char brsw[4] = {'B', 'R', 'S', 'W'};
+  for (int i = 0; i < 4; ++i) cartridge.nameBytes[i] = uint8_t(brsw[i]);
+  if (candidate.build == GameBuild::BuildE) {
+    cartridge.buildBytes[0] = 0xDC;
+    cartridge.buildBytes[1] = 0xBC;
+  } else if (candidate.build == GameBuild::BuildP) {
+    cartridge.buildBytes[0] = 0x04;
+    cartridge.buildBytes[1] = 0x14;
+  }
+  return cartridge;
+}
+
 }  // namespace
 
-Result<SimulatedCartridge> CartridgeForSaveState(const SaveStateFile& state) {
+Result<SimulatedCartridge> CartridgeForChosenGame(const SaveStateFile& state, const GameChoice& choice) {
   using R = Result<SimulatedCartridge>;
+  if (!state.hasRomHeader()) {
+    const std::vector<GameCandidate> candidates = ApplyGameChoice(GameCandidatesFromMemory(state), choice);
+    if (candidates.size() != 1) return R::Fail(UndecidedGameMessage(candidates));
+    return CartridgeFor(candidates.front());
+  }
   if (state.bytes().size() < kMemoryImageOffset)
     return R::Fail("The save state is too short: it holds " + std::to_string(state.bytes().size()) +
                    " bytes, and the memory image starts at byte " + std::to_string(kMemoryImageOffset) + ".");
@@ -45,6 +68,8 @@ Result<SimulatedCartridge> CartridgeForSaveState(const SaveStateFile& state) {
   }
   return cartridge;
 }
+
+Result<SimulatedCartridge> CartridgeForSaveState(const SaveStateFile& state) { return CartridgeForChosenGame(state, {}); }
 
 Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(SaveStateFile state,
                                                               const SimulatedConsoleOptions& options) {

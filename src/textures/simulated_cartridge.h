@@ -8,11 +8,14 @@
 #include "common/result.h"
 #include "gamemem/save_state.h"
 #include "gamemem/simulated_console.h"
+#include "textures/state_game.h"
 
 namespace visograft {
 
-// Refuses a save state of neither game.
+// Refuses a save state of neither game. A state without a ROM header serves the one game its
+// memory fits, or the one chosen; it is refused when neither decides.
 Result<SimulatedCartridge> CartridgeForSaveState(const SaveStateFile& state);
+Result<SimulatedCartridge> CartridgeForChosenGame(const SaveStateFile& state, const GameChoice& choice);
 
 // A simulated console serving the save state's memory with its game's cartridge.
 Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(SaveStateFile state,

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QInputDialog>
 #include <QSpacerItem>
 #include <QStyle>
 #include <algorithm>
@@ -113,6 +114,19 @@ void DesktopDialogs::ShowMessage(const Message& message, QWidget* owner) {
 
 bool DesktopDialogs::AskYesNo(const Message& question, QWidget* owner) {
   return MakeQuestionBox(question, owner)->exec() == QMessageBox::Yes;
+}
+
+std::optional<size_t> DesktopDialogs::ChooseItem(const Message& question, const std::vector<std::string>& items,
+                                                 QWidget* owner) {
+  QStringList names;
+  for (const std::string& item : items) names << QString::fromStdString(item);
+  bool ok = false;
+  const QString chosen =
+      QInputDialog::getItem(owner, MessageCaption(question), MessageText(question), names, 0, false, &ok);
+  if (!ok) return std::nullopt;
+  const qsizetype index = names.indexOf(chosen);
+  if (index < 0) return std::nullopt;
+  return size_t(index);
 }
 
 void DesktopDialogs::RunModal(QDialog& dialog) { dialog.exec(); }

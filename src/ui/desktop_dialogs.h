@@ -37,6 +37,8 @@ class DesktopDialogs : public DialogAnswerer {
   std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget* owner) override;
   void ShowMessage(const Message& message, QWidget* owner) override;
   bool AskYesNo(const Message& question, QWidget* owner) override;
+  std::optional<size_t> ChooseItem(const Message& question, const std::vector<std::string>& items,
+                                   QWidget* owner) override;
   void RunModal(QDialog& dialog) override;
   void TrackPopupMenu(QMenu& menu, const QPoint& screenPosition) override;
 

@@ -2,8 +2,10 @@
 // right-click menu. The desktop answers with real dialogs; tests answer from a script.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/front_end.h"
 
@@ -24,6 +26,13 @@ class DialogAnswerer {
   // A question with the buttons Yes and No; true for Yes. No is what Enter or closing the box
   // gives.
   virtual bool AskYesNo(const Message& question, QWidget* owner) = 0;
+  // A question with a list to choose one item from; the index chosen, or nothing when cancelled.
+  // An answerer that shows no lists answers nothing, and the command goes on as if cancelled.
+  virtual std::optional<size_t> ChooseItem(const Message& question, const std::vector<std::string>& items,
+                                           QWidget* owner) {
+    (void)question, (void)items, (void)owner;
+    return std::nullopt;
+  }
   // Runs a dialog modally and returns when it has closed.
   virtual void RunModal(QDialog& dialog) = 0;
   // Shows the menu at a screen position and runs the command the user picks, if any.

@@ -38,6 +38,13 @@ void QtFrontEnd::ShowMessage(const Message& message) {
   OnWindowThread(window_, [&] { dialogs_.ShowMessage(message, message.ownedByWindow ? &window_ : nullptr); });
 }
 
+std::optional<size_t> QtFrontEnd::ChooseGame(const std::vector<std::string>& candidates) {
+  const Message question{"This save state carries no ROM header, and its memory fits more than one game.\r\n"
+                         "Which game is it?",
+                         "Choose Game", true};
+  return OnWindowThread(window_, [&] { return dialogs_.ChooseItem(question, candidates, &window_); });
+}
+
 void QtFrontEnd::SetStatus(const std::string& text) {
   OnWindowThread(window_, [&] {
     window_.m_statusText = QString::fromStdString(text);

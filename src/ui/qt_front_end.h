@@ -22,6 +22,7 @@ class QtFrontEnd : public FrontEnd {
   int ListItemCount() override;
   void RebuildTextureList() override;
   int PullSourceMode() override;
+  std::optional<size_t> ChooseGame(const std::vector<std::string>& candidates) override;
 
  private:
   CMainDlg& window_;

@@ -41,15 +41,16 @@ TEST_F(CliTest, InfoNamesGameBuildRangeAndCount) {
   auto first = RunCli({"info", Sample({"--build", "P", "--textures", "5"})});
   EXPECT_EQ(first.exitCode, 0) << first.err;
   const auto lines = Lines(first.out);
-  ASSERT_EQ(lines.size(), 4u) << first.out;
+  ASSERT_EQ(lines.size(), 5u) << first.out;
   EXPECT_EQ(lines[0], "game: first");
   EXPECT_EQ(lines[1], "build: P");
   EXPECT_EQ(lines[2].rfind("range: 0xA0000 0x", 0), 0u) << lines[2];
   EXPECT_EQ(lines[3], "textures: 5");
+  EXPECT_EQ(lines[4], "format: pj");
 
   auto second = RunCli({"info", Sample({"--game", "second", "--textures", "7"}, "second.pj")});
   EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_EQ(second.out, "game: second\nbuild: none\nrange: 0x500000 0x800000\ntextures: 7\n");
+  EXPECT_EQ(second.out, "game: second\nbuild: none\nrange: 0x500000 0x800000\ntextures: 7\nformat: pj\n");
   EXPECT_EQ(second.err, "");
 }
 
@@ -87,8 +88,11 @@ TEST_F(CliTest, ExtractWritesWhatSaveAsBitmapWrites) {
 }
 
 TEST_F(CliTest, RefusalsGoToStandardErrorWithStatusOne) {
+  // A file without the magic word is taken by its name, as older samples always were.
   const std::string wrongName = dir.File("mysave.pj0");
-  std::filesystem::copy_file(Sample({}), wrongName);
+  std::vector<uint8_t> bytes = ReadBytes(Sample({}));
+  std::fill(bytes.begin(), bytes.begin() + 8, 0);
+  testing::WriteBytes(wrongName, bytes);
   auto refused = RunCli({"list", wrongName});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.out, "");

@@ -63,7 +63,8 @@ TEST_F(ConsoleCliTest, InfoAndExtractOverTheLinkNamedInTheEnvironment) {
   const ToolRun fromFile = RunTool(dir, {"info", state});
   const ToolRun info = RunTool(dir, {"info", "console"}, {"VISOGRAFT_LINK=sim:" + state});
   ASSERT_EQ(info.exit, 0) << info.err;
-  EXPECT_EQ(info.out, fromFile.out);
+  // A console has no file format: its info stops before that line.
+  EXPECT_EQ(info.out + "format: pj\n", fromFile.out);
   EXPECT_NE(info.out.find("build: P"), std::string::npos);
 
   const ToolRun extract = RunTool(dir, {"extract", "console", "-o", dir.File("faces")}, {"VISOGRAFT_LINK=sim:" + state});

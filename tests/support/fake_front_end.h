@@ -39,6 +39,15 @@ class FakeFrontEnd : public FrontEnd {
     if (textureCount) itemCount = *textureCount;
   }
   int PullSourceMode() override { return sourceMode; }
+  std::deque<std::optional<size_t>> gameAnswers;  // nullopt answers as "cancelled"
+  std::vector<std::vector<std::string>> gameQuestions;
+  std::optional<size_t> ChooseGame(const std::vector<std::string>& candidates) override {
+    gameQuestions.push_back(candidates);
+    if (gameAnswers.empty()) return std::nullopt;
+    auto answer = gameAnswers.front();
+    gameAnswers.pop_front();
+    return answer;
+  }
 
   std::string status() const { return statusHistory.empty() ? "" : statusHistory.back(); }
 };

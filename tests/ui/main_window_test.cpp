@@ -19,8 +19,10 @@
 #include <thread>
 
 #include "app/session.h"
+#include "common/byte_order.h"
 #include "common/text_format.h"
 #include "gamemem/console_factory.h"
+#include "gamemem/m64p_layout.h"
 #include "pictures/dib.h"
 #include "sample/sample_save_state.h"
 #include "ui/dialog_units.h"
@@ -233,6 +235,7 @@ class MainWindowTest : public QObject {
   void writeShowsTheBytesSentWithoutValueBoxes();
   void mistypedPathKeepsTheShownFileForTheWrite();
   void upperCaseBitmapNamesAreTaken();
+  void stateWithoutRomHeaderAsksWhichGame();
 };
 
 void MainWindowTest::startUpShowsTheAboutBoxBeforeTheWindow() {
@@ -328,7 +331,7 @@ void MainWindowTest::loadBuildsTheListFromTheCacheBitmaps() {
   const FileDialogOptions& dialog = rig.dialogs.fileDialogs[0];
   QVERIFY(dialog.kind == FileDialogOptions::Kind::Open);
   QCOMPARE(dialog.defaultExtension, std::string("pj"));
-  QCOMPARE(dialog.filter, std::string("Project 64 Save State (*.pj)|*.pj|"));
+  QCOMPARE(dialog.filter, std::string(kEverySaveStateFilter) + "Project 64 Save State (*.pj)|*.pj|All files (*)|*|");
 
   QCOMPARE(rig.Status(), QString("13 Textures Found."));
   ThumbnailList* list = rig.List();
@@ -1167,6 +1170,34 @@ void MainWindowTest::upperCaseBitmapNamesAreTaken() {
   QCOMPARE(int(rig.session.TextureTable[5].changed), 1);
   QCOMPARE(rig.window->UnwrittenFaceCount(), 2);
   QCOMPARE(rig.window->Images()->Image(5), ThumbnailOf(rig.CachePath(5)));
+
+// A state whose memory fits both games: the window asks, loads the game chosen, and proposes the
+// loaded kind's extension for the new state.
+void MainWindowTest::stateWithoutRomHeaderAsksWhichGame() {
+  Rig rig;
+  rig.Start();
+  const std::vector<uint8_t> pj = FileBytes(rig.Sample(8));
+  std::vector<uint8_t> state = MakeM64pState(std::span(pj).subspan(0x75C), std::string(32, 'A'));
+  StoreLe32(state.data() + 0x1BC + 0x500000, 0x80100000);
+  StoreLe32(state.data() + 0x1BC + 0x500004, 0x40400F08);  // a face descriptor of the second game
+  PutFile(rig.Path("both.state"), state);
+
+  rig.dialogs.itemAnswers.push_back(0);
+  rig.Load(rig.Path("both.state"));
+  QCOMPARE(rig.dialogs.itemQuestions.size(), size_t(1));
+  QVERIFY(rig.dialogs.itemQuestions[0] == (std::vector<std::string>{"first game, build E", "second game"}));
+  QVERIFY(rig.dialogs.messages.empty());
+  QCOMPARE(rig.Status(), QString("8 Textures Found."));
+  QVERIFY(rig.session.LoadedGame == GameKind::FirstGame);
+
+  rig.Run(ID_WRITE_NEW_TEXTURES);
+  QCOMPARE(rig.dialogs.fileDialogs.back().initialName, std::string("visografted.state"));
+
+  // Cancelled: nothing is loaded, and the window says why.
+  rig.Load(rig.Path("both.state"));
+  QCOMPARE(rig.dialogs.itemQuestions.size(), size_t(2));
+  QCOMPARE(rig.dialogs.messages.size(), size_t(1));
+  QCOMPARE(rig.dialogs.messages[0].caption, QString("Invalid File"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -46,6 +46,8 @@ class ScriptedDialogs : public DialogAnswerer {
   std::vector<QStringList> popups;   // each menu shown, "-" for a separator
 
   std::vector<bool> fileDialogsOnWindowThread;
+  std::deque<std::optional<size_t>> itemAnswers;  // none left: cancelled
+  std::vector<std::vector<std::string>> itemQuestions;
 
   std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget*) override {
     fileDialogs.push_back(options);
@@ -70,6 +72,14 @@ class ScriptedDialogs : public DialogAnswerer {
     const bool yes = questionAnswers.front();
     questionAnswers.pop_front();
     return yes;
+  }
+
+  std::optional<size_t> ChooseItem(const Message&, const std::vector<std::string>& items, QWidget*) override {
+    itemQuestions.push_back(items);
+    if (itemAnswers.empty()) return std::nullopt;
+    auto answer = itemAnswers.front();
+    itemAnswers.pop_front();
+    return answer;
   }
 
   static bool OnWindowThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }

@@ -1,0 +1,43 @@
+// Which game and build a save state holds when it carries no ROM header (mupen64plus and RetroArch
+// states carry only the ROM's MD5): told from the memory image itself, or chosen by the user.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gamemem/save_state.h"
+#include "textures/game_version.h"
+
+namespace visograft {
+
+struct GameCandidate {
+  GameKind game = GameKind::FirstGame;
+  GameBuild build = GameBuild::BuildOther;  // meaningless for the second game
+
+  bool operator==(const GameCandidate&) const = default;
+};
+
+// What the user said, if anything: the command line's --game and --build.
+struct GameChoice {
+  std::optional<GameKind> game;
+  std::optional<GameBuild> build;  // implies the first game
+};
+
+// "first game, build E", "second game": how a question or message names a candidate.
+std::string CandidateName(const GameCandidate& candidate);
+
+// Every game and build the memory could belong to, in the order first game E, P, other, then the
+// second game. A first-game build counts when its bounds words give a range inside the image that
+// starts below its end and holds at least one face descriptor; the second game, when its fixed
+// range holds one.
+std::vector<GameCandidate> GameCandidatesFromMemory(const SaveStateFile& state);
+
+// The candidates left once the user's choice is applied: a full choice (the second game, or the
+// first with a build) is taken as it stands; a partial one keeps the candidates that agree with it.
+std::vector<GameCandidate> ApplyGameChoice(const std::vector<GameCandidate>& candidates, const GameChoice& choice);
+
+// Why a state without a ROM header was not loaded, and how to choose: none or several candidates.
+std::string UndecidedGameMessage(const std::vector<GameCandidate>& candidates);
+
+}  // namespace visograft
