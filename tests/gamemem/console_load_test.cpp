@@ -176,7 +176,7 @@ TEST_F(ConsoleLoadTest, ConsoleLostInABlockKeepsTheRecordsOfTheBlocksBefore) {
             CommandOutcome::Refused);
   EXPECT_EQ(console.TextureCount, before);
   ExpectSameRecords(emulator, console, before);
-  EXPECT_EQ(frontEnd.status(), Format("%d Textures Found.", before));
+  EXPECT_EQ(frontEnd.status(), Format("%d Textures Found. The console stopped answering; the list is incomplete.", before));
   const std::vector<Message> shown = WithoutSleepBoxes(frontEnd.messages);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Comms Timeout!");

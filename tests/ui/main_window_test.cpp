@@ -1170,6 +1170,7 @@ void MainWindowTest::upperCaseBitmapNamesAreTaken() {
   QCOMPARE(int(rig.session.TextureTable[5].changed), 1);
   QCOMPARE(rig.window->UnwrittenFaceCount(), 2);
   QCOMPARE(rig.window->Images()->Image(5), ThumbnailOf(rig.CachePath(5)));
+}
 
 // A state whose memory fits both games: the window asks, loads the game chosen, and proposes the
 // loaded kind's extension for the new state.
