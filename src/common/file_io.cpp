@@ -292,6 +292,23 @@ std::optional<Status> WriteThroughUnnamedFile(const std::string& path, const std
   return flush == Flush::ToDisk ? FlushFolder(path, target) : Status{};
 }
 
+// A name that is free takes the new file at once. Resolving the name first (is it a link, a
+// FIFO, a folder?) costs lookups in the folder that a write of many new files into one folder,
+// extract's 1,280 faces, pays for again and again; a link can only be made under a free name, so
+// anything else there sends the write the long way, which looks at the name and says what is
+// wrong. Nothing when the long way must run; a flushed write always takes it, so that a name
+// that is taken never costs a flush of a file that is thrown away.
+std::optional<Status> WriteUnderFreeName(const std::string& path, std::span<const uint8_t> bytes) {
+  if (path.empty() || path.back() == '/') return std::nullopt;
+  UniqueFd fd(::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!fd) return std::nullopt;
+  if (Status filled = FillFile(path, fd.get(), bytes, Flush::No); !filled) return filled;
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd.get());
+  if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return std::nullopt;
+  RemoveLeftoverTemporaries(path);
+  return Status{};
+}
+
 }  // namespace
 
 std::string DescribeWriteFailure(const std::string& path, int error) {
@@ -317,6 +334,9 @@ namespace detail {
 
 Status WriteFileAtomicallyAs(NewFileKind kind, const std::string& path, std::span<const uint8_t> bytes, Flush flush,
                              Existing existing) {
+  if (kind == NewFileKind::UnnamedFirst && flush == Flush::No) {
+    if (auto done = WriteUnderFreeName(path, bytes)) return *done;
+  }
   auto target = ResolveTarget(path);
   if (!target) return Status::Fail(target.message());
   RemoveLeftoverTemporaries(target.value());
