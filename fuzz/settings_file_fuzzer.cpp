@@ -1,6 +1,6 @@
 // Fuzzes the settings file: any bytes as quillface.ini, read as a console load reads its Sleep
 // value. The file is small, so it is written for each run; the value must be the conversion of
-// the bytes alone.
+// the bytes alone, and the value box shows it unless the file turns the box off.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t read = ReadSleepSetting(folder, frontEnd);
   // Only the first 23 characters can matter, so the reader's limit never changes the value.
   if (read != parsed) std::abort();
-  if (frontEnd.shown != std::to_string(read)) std::abort();
+  // The value box shows the value as read, unless a ShowSleep line turns it off.
+  const std::string expectedBox = ParseShowSleepValue(text) ? std::to_string(read) : "";
+  if (frontEnd.shown != expectedBox) std::abort();
   // An existing file is never rewritten, whatever it holds.
   PrepareSettingsFile(folder);
   if (ReadSleepSetting(folder, frontEnd) != parsed) std::abort();
