@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "app/front_end.h"
 #include "app/settings_file.h"
 
@@ -29,23 +30,10 @@ class CountingFrontEnd : public FrontEnd {
   std::string shown;
 };
 
-std::string Folder() {
-  const std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  const std::string folder = base + "/visograft-settings-fuzz-" + std::to_string(::getpid());
-  ::mkdir(folder.c_str(), 0700);
-  // Gone with the process, whichever way the run ends normally.
-  static const std::string removed = folder;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(removed, ignored);
-  });
-  return folder;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = Folder();
+  static const std::string folder = MakeFuzzFolder("settings");
   const std::string text(reinterpret_cast<const char*>(data), size);
   const uint32_t parsed = ParseSleepValue(text);
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_folder.h"
 #include "app/front_end.h"
 #include "app/load_textures.h"
 #include "app/replace_with_bitmap.h"
@@ -47,19 +48,6 @@ class QuietFrontEnd : public FrontEnd {
   std::string last;
   std::string status;
 };
-
-std::string Folder() {
-  const std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  const std::string folder = base + "/visograft-write-fuzz-" + std::to_string(::getpid());
-  ::mkdir(folder.c_str(), 0700);
-  // Gone with the process, whichever way the run ends normally.
-  static const std::string removed = folder;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(removed, ignored);
-  });
-  return folder;
-}
 
 struct Loaded {
   Session session;
@@ -94,7 +82,7 @@ bool WriteSmallFile(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = Folder();
+  static const std::string folder = MakeFuzzFolder("write");
   static Loaded* const first = LoadSample(folder, GameKind::FirstGame);
   static Loaded* const second = LoadSample(folder, GameKind::SecondGame);
   if (size == 0) return 0;

@@ -3,8 +3,6 @@
 // what the load found; a new load forgets them all.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <map>
 
 #include "textures/texture_record.h"
@@ -22,11 +20,7 @@ class OriginalTextures {
   bool Holds(int index) const { return kept_.count(index) != 0; }
 
  private:
-  struct Original {
-    std::array<uint32_t, kTexelWords> texels;
-    std::array<uint16_t, kPaletteEntries> palette;
-  };
-  std::map<int, Original> kept_;
+  std::map<int, TexturePicture> kept_;
 };
 
 }  // namespace visograft

@@ -12,16 +12,17 @@
 
 #include "common/byte_order.h"
 #include "common/result.h"
+#include "gamemem/pj_layout.h"
 #include "gamemem/state_container.h"
 
 namespace visograft {
 
-// The Project 64 layout: the ROM header copy and the memory image, both stored as little-endian
-// 32-bit words, and a trailer after the image that is carried along unread.
-inline constexpr uint32_t kNameWordOffset = 0x28;
-inline constexpr uint32_t kCountryWordOffset = 0x44;
-inline constexpr uint32_t kMemoryImageOffset = 0x75C;
-inline constexpr uint32_t kSaveStateTrailer = 0x2000;
+// The older Project 64 layout (pj_layout.h) under the names the scan and the write-back use: the
+// ROM header words, the memory image as little-endian words, and a trailer carried along unread.
+inline constexpr uint32_t kNameWordOffset = uint32_t(kPjNameWordOffset);
+inline constexpr uint32_t kCountryWordOffset = uint32_t(kPjCountryWordOffset);
+inline constexpr uint32_t kMemoryImageOffset = uint32_t(kPjMemoryOffset);
+inline constexpr uint32_t kSaveStateTrailer = uint32_t(kPjTrailerSize);
 
 // A save state as it was read: the file's bytes, owned, and where the memory image lies in them.
 // Copies share the bytes.

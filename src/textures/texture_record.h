@@ -1,6 +1,8 @@
 // One texture found in game memory, and the fixed sizes of the table that holds them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace visograft {
@@ -20,6 +22,27 @@ struct TextureRecord {
   int32_t width = 0;
   int32_t height = 0;
   uint8_t changed = 0;               // set by a replacement, written back by the write command
+};
+
+// A record's picture alone, its texels and palette, kept aside to be put back or compared later.
+struct TexturePicture {
+  std::array<uint32_t, kTexelWords> texels{};
+  std::array<uint16_t, kPaletteEntries> palette{};
+
+  static TexturePicture Of(const TextureRecord& record) {
+    TexturePicture picture;
+    std::copy(std::begin(record.texels), std::end(record.texels), picture.texels.begin());
+    std::copy(std::begin(record.palette), std::end(record.palette), picture.palette.begin());
+    return picture;
+  }
+  void PutInto(TextureRecord& record) const {
+    std::copy(texels.begin(), texels.end(), record.texels);
+    std::copy(palette.begin(), palette.end(), record.palette);
+  }
+  bool SameAs(const TextureRecord& record) const {
+    return std::equal(texels.begin(), texels.end(), record.texels) &&
+           std::equal(palette.begin(), palette.end(), record.palette);
+  }
 };
 
 }  // namespace visograft

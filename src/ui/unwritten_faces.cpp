@@ -16,9 +16,7 @@ void UnwrittenFaces::RememberWritten(const Session& session) {
   for (int i = 0; i < RecordCount(session); ++i) {
     const TextureRecord& record = session.TextureTable[size_t(i)];
     if (!record.changed) continue;
-    Face& face = written_[i];
-    std::copy(std::begin(record.texels), std::end(record.texels), face.texels.begin());
-    std::copy(std::begin(record.palette), std::end(record.palette), face.palette.begin());
+    written_.insert_or_assign(i, TexturePicture::Of(record));
   }
 }
 
@@ -28,9 +26,7 @@ int UnwrittenFaces::Count(const Session& session) const {
     const TextureRecord& record = session.TextureTable[size_t(i)];
     if (!record.changed) continue;
     const auto written = written_.find(i);
-    const bool same = written != written_.end() &&
-                      std::equal(std::begin(record.texels), std::end(record.texels), written->second.texels.begin()) &&
-                      std::equal(std::begin(record.palette), std::end(record.palette), written->second.palette.begin());
+    const bool same = written != written_.end() && written->second.SameAs(record);
     if (!same) ++count;
   }
   return count;

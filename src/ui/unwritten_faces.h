@@ -3,8 +3,6 @@
 // record after a write, so the window remembers what went out.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <map>
 
 #include "textures/texture_record.h"
@@ -22,11 +20,7 @@ class UnwrittenFaces {
   int Count(const Session& session) const;
 
  private:
-  struct Face {
-    std::array<uint32_t, kTexelWords> texels;
-    std::array<uint16_t, kPaletteEntries> palette;
-  };
-  std::map<int, Face> written_;
+  std::map<int, TexturePicture> written_;
 };
 
 }  // namespace visograft
