@@ -9,11 +9,11 @@
 #include "app/front_end.h"
 #include "app/load_textures.h"
 #include "app/session.h"
-#include "gamemem/console_commands.h"
-#include "gamemem/console_link.h"
-#include "gamemem/simulated_console.h"
+#include "console/console_commands.h"
+#include "console/console_link.h"
+#include "simulator/simulated_console.h"
 #include "sample/sample_save_state.h"
-#include "textures/simulated_cartridge.h"
+#include "simulator/simulated_cartridge.h"
 #include "textures/texture_layout.h"
 
 namespace {

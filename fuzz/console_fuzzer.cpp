@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "gamemem/console_commands.h"
-#include "gamemem/console_link.h"
-#include "gamemem/link_target.h"
-#include "gamemem/save_state.h"
-#include "gamemem/simulated_console.h"
-#include "gamemem/wire_log_port_io.h"
+#include "console/console_commands.h"
+#include "console/console_link.h"
+#include "simulator/link_target.h"
+#include "savestate/save_state.h"
+#include "simulator/simulated_console.h"
+#include "console/wire_log_port_io.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "app/front_end.h"
 #include "app/load_textures.h"
 #include "app/session.h"
-#include "gamemem/save_state.h"
+#include "savestate/save_state.h"
 #include "replace/change_list.h"
 #include "replace/new_save_state.h"
 #include "sample/sample_save_state.h"

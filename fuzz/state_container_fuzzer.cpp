@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "gamemem/gzip_state.h"
-#include "gamemem/m64p_layout.h"
-#include "gamemem/retroarch_state.h"
-#include "gamemem/state_container.h"
-#include "gamemem/zip_state.h"
+#include "savestate/gzip_state.h"
+#include "savestate/m64p_layout.h"
+#include "savestate/retroarch_state.h"
+#include "savestate/state_container.h"
+#include "savestate/zip_state.h"
 
 using namespace visograft;
 

@@ -1,7 +1,7 @@
 #include "app/console_opening.h"
 
 #include "app/front_end.h"
-#include "textures/simulated_cartridge.h"
+#include "simulator/simulated_cartridge.h"
 
 namespace visograft {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/result.h"
-#include "gamemem/console_factory.h"
+#include "simulator/console_factory.h"
 #include "textures/state_game.h"
 
 namespace visograft {

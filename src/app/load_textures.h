@@ -8,7 +8,7 @@
 #include "app/command_outcome.h"
 #include "app/game_source.h"
 #include "common/job_control.h"
-#include "gamemem/save_state.h"
+#include "savestate/save_state.h"
 
 namespace visograft {
 

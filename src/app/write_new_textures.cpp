@@ -9,7 +9,7 @@
 #include "common/byte_order.h"
 #include "common/file_io.h"
 #include "common/text_format.h"
-#include "gamemem/console_access.h"
+#include "console/console_access.h"
 #include "replace/change_list.h"
 #include "replace/new_save_state.h"
 

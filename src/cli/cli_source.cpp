@@ -9,8 +9,8 @@
 #include "cli/commands.h"
 #include "common/job_control.h"
 #include "common/text_format.h"
-#include "gamemem/link_target.h"
-#include "gamemem/simulated_console.h"
+#include "simulator/link_target.h"
+#include "simulator/simulated_console.h"
 
 namespace visograft {
 

@@ -13,7 +13,7 @@
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "pictures/texture_bitmap.h"
-#include "gamemem/state_convert.h"
+#include "savestate/state_convert.h"
 #include "sample/sample_save_state.h"
 
 namespace visograft {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "gamemem/save_state.h"
+#include "savestate/save_state.h"
 #include "textures/game_version.h"
 #include "textures/texture_record.h"
 

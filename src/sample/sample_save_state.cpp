@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/byte_order.h"
-#include "gamemem/pj_layout.h"
-#include "gamemem/save_state.h"
+#include "savestate/pj_layout.h"
+#include "savestate/save_state.h"
 #include "sample/face_painter.h"
 #include "textures/odd_rows.h"
 #include "textures/texture_layout.h"

@@ -1,6 +1,6 @@
 #include "textures/game_version.h"
 
-#include "gamemem/save_state.h"
+#include "savestate/save_state.h"
 
 namespace visograft {
 

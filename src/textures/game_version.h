@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "gamemem/memory_address.h"
+#include "memory/memory_address.h"
 
 namespace visograft {
 

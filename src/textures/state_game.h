@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gamemem/save_state.h"
+#include "savestate/save_state.h"
 #include "textures/game_version.h"
 
 namespace visograft {

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "common/job_control.h"
-#include "gamemem/game_memory.h"
+#include "textures/game_memory.h"
 #include "textures/game_version.h"
 #include "textures/texture_record.h"
 

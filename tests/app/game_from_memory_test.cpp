@@ -4,7 +4,7 @@
 
 #include "app/load_textures.h"
 #include "app/session.h"
-#include "gamemem/m64p_layout.h"
+#include "savestate/m64p_layout.h"
 #include "support/fake_front_end.h"
 #include "support/save_state_builder.h"
 #include "support/temp_dir.h"

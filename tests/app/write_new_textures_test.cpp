@@ -8,7 +8,7 @@
 
 #include "app/load_textures.h"
 #include "app/session.h"
-#include "gamemem/console_access.h"
+#include "console/console_access.h"
 #include "replace/change_list.h"
 #include "sample/sample_save_state.h"
 #include "support/fake_front_end.h"

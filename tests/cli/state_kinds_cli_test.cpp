@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "gamemem/m64p_layout.h"
+#include "savestate/m64p_layout.h"
 #include "support/run_process.h"
 #include "support/save_state_builder.h"
 #include "support/temp_dir.h"
@@ -20,7 +20,7 @@ using testing::RunProcess;
 using testing::TempDir;
 
 const std::string kScript =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "gamemem" / "fixtures" / "make_state_kinds.py")
+    (std::filesystem::path(__FILE__).parent_path().parent_path() / "savestate" / "fixtures" / "make_state_kinds.py")
         .string();
 
 std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::filesystem::path& folder) {

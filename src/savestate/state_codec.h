@@ -1,0 +1,78 @@
+// One kind of save-state file: how to tell it from its content, unpack it to the emulator's state
+// bytes and where the console's memory lies in them, and pack it again. Every kind is one codec
+// in the registry (state_codecs.h); nothing else in the program names a kind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "memory/memory_image.h"
+
+namespace visograft {
+
+// No save state of either game inflates to more than this, nor carries more along in all; anything
+// larger is refused before it costs more memory or time.
+inline constexpr size_t kMaxUnpackedStateBytes = size_t(64) << 20;
+
+// Whatever a codec must keep of the file to pack it again (zip entries, a gzip header, RetroArch
+// blocks); each codec derives its own.
+struct CarriedParts {
+  virtual ~CarriedParts() = default;
+};
+
+class StateCodec;
+
+struct UnpackedState {
+  const StateCodec* codec = nullptr;
+  // The emulator's state bytes after decompression: the plain file for an uncompressed kind.
+  std::vector<uint8_t> state;
+  size_t memoryOffset = 0;  // of the memory image within state
+  size_t memorySize = 0;
+  WordOrder order = WordOrder::LittleEndianWords;
+  // Where the copy of the ROM header's name and country words lies within state, for the kinds
+  // that carry one; the others carry at most the ROM's MD5, and the game is told from memory.
+  std::optional<size_t> nameWordOffset;
+  std::optional<size_t> countryWordOffset;
+  std::string romMd5;
+  std::shared_ptr<const CarriedParts> carried;
+
+  std::span<const uint8_t> MemoryImage() const { return std::span(state).subspan(memoryOffset, memorySize); }
+};
+
+// Whether an image holds a game this program knows: the kinds whose memory has no fixed place
+// look for the one stretch that does. Given by the layer that knows the games.
+using HoldsGame = std::function<bool(MemorySource& image)>;
+
+class StateCodec {
+ public:
+  virtual ~StateCodec() = default;
+
+  // What `info` prints after "format: " and `sample --format` takes: "pj", "mupen64plus".
+  virtual std::string Name() const = 0;
+  // The extension its emulator gives the first slot, without the dot: "pj", "st0", "state".
+  virtual std::string Extension() const = 0;
+  // Every slot name its emulator writes, as file dialog patterns: "*.pj", "*.pj?", "*.st?".
+  virtual std::vector<std::string> SlotPatterns() const = 0;
+
+  // Whether the file is of this kind, by its first bytes and its size; cheap, and never wrong
+  // about a file of another registered kind.
+  virtual bool Sniff(std::span<const uint8_t> head, uint64_t fileSize) const = 0;
+  // Refuses, with a sentence, anything damaged, truncated, lying about its sizes or inflating
+  // beyond kMaxUnpackedStateBytes.
+  virtual Result<UnpackedState> Unpack(std::span<const uint8_t> file, const HoldsGame& holdsGame) const = 0;
+  // The file bytes holding newState, which is loaded.state with changes inside the memory image
+  // only (same size); everything carried along is written again as it was.
+  virtual Result<std::vector<uint8_t>> Pack(const UnpackedState& loaded, std::span<const uint8_t> newState) const = 0;
+  // A file of this kind holding the memory of a plain Project 64 state of the older layout, as its
+  // emulator would write it: for samples and tests.
+  virtual Result<std::vector<uint8_t>> FromPlainPj(std::span<const uint8_t> pjBytes) const = 0;
+};
+
+}  // namespace visograft

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "common/byte_order.h"
+#include "savestate/m64p_layout.h"
+#include "savestate/pj_layout.h"
+#include "savestate/state_container.h"
+#include "savestate/state_convert.h"
+#include "sample/sample_save_state.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace visograft {
+namespace {
+
+using testing::ReadBytes;
+using testing::RunProcess;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::string kScript = (std::filesystem::path(__FILE__).parent_path() / "fixtures" / "make_state_kinds.py").string();
+
+bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// A second-game sample of the older layout, with the first two words the emulator writes.
+std::vector<uint8_t> SamplePj() {
+  SampleOptions options;
+  options.game = GameKind::SecondGame;
+  options.textures = 64;
+  std::vector<uint8_t> pj = MakeSampleSaveState(options).value();
+  StoreLe32(pj.data(), kPjMagic);
+  StoreLe32(pj.data() + 4, 0x800000);
+  return pj;
+}
+
+// The sample, and the states of every kind and the broken ones that independent writers built
+// around it: made once for all tests.
+class StateKinds : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempDir();
+    pj_ = new std::vector<uint8_t>(SamplePj());
+    WriteBytes(folder_->File("sample.pj"), *pj_);
+    for (const char* mode : {"kinds", "broken"}) {
+      auto made = RunProcess("/usr/bin/env", {"python3", kScript, mode, folder_->File("sample.pj"), folder_->File(mode)});
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    delete pj_;
+  }
+
+  static std::vector<uint8_t> Kind(const std::string& name) { return ReadBytes(folder_->File("kinds/" + name)); }
+  static std::vector<uint8_t> Broken(const std::string& name) { return ReadBytes(folder_->File("broken/" + name)); }
+  static std::span<const uint8_t> PjImage() { return std::span(*pj_).subspan(kPjMemoryOffset, 0x800000); }
+
+  // What an independent reader finds in a file: zip entries by "<index>-<name>", or "content".
+  static std::map<std::string, std::vector<uint8_t>> Inflated(const std::vector<uint8_t>& file) {
+    TempDir work;
+    WriteBytes(work.File("in"), file);
+    auto run = RunProcess("/usr/bin/env", {"python3", kScript, "inflate", work.File("in"), work.File("out")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::string, std::vector<uint8_t>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path() / "out"))
+      found[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    return found;
+  }
+
+  static TempDir* folder_;
+  static std::vector<uint8_t>* pj_;
+};
+TempDir* StateKinds::folder_ = nullptr;
+std::vector<uint8_t>* StateKinds::pj_ = nullptr;
+
+struct KindCase {
+  const char* file;
+  SaveStateKind kind;
+  bool romHeader;
+};
+const KindCase kKindCases[] = {
+    {"pj", SaveStateKind::Pj, true},
+    {"pj4", SaveStateKind::Pj4, true},
+    {"pj.zip", SaveStateKind::PjZip, true},
+    {"pj4.zip", SaveStateKind::Pj4Zip, true},
+    {"mupen64plus", SaveStateKind::Mupen64Plus, false},
+    {"mupen64plus-py", SaveStateKind::Mupen64Plus, false},
+    {"retroarch", SaveStateKind::RetroArch, false},
+    {"retroarch-bare", SaveStateKind::RetroArch, false},
+    {"retroarch-rastate", SaveStateKind::RetroArch, false},
+};
+
+TEST(SaveStateKindName, NamesEveryKindAsInfoPrintsIt) {
+  EXPECT_STREQ(SaveStateKindName(SaveStateKind::Pj), "pj");
+  EXPECT_STREQ(SaveStateKindName(SaveStateKind::Pj4), "pj4");
+  EXPECT_STREQ(SaveStateKindName(SaveStateKind::PjZip), "pj.zip");
+  EXPECT_STREQ(SaveStateKindName(SaveStateKind::Pj4Zip), "pj4.zip");
+  EXPECT_STREQ(SaveStateKindName(SaveStateKind::Mupen64Plus), "mupen64plus");
+  EXPECT_STREQ(SaveStateKindName(SaveStateKind::RetroArch), "retroarch");
+}
+
+TEST_F(StateKinds, EveryKindUnpacksToTheSamplesMemoryImage) {
+  for (const KindCase& c : kKindCases) {
+    SCOPED_TRACE(c.file);
+    auto unpacked = UnpackSaveState(Kind(c.file));
+    ASSERT_TRUE(unpacked.ok()) << unpacked.message();
+    EXPECT_EQ(unpacked->kind, c.kind);
+    ASSERT_EQ(unpacked->memorySize, 0x800000u);
+    EXPECT_TRUE(SameBytes(unpacked->MemoryImage(), PjImage()));
+    EXPECT_EQ(unpacked->hasRomHeader, c.romHeader);
+    if (c.romHeader) {
+      // The ROM header copy: the same name and country words as the plain state.
+      EXPECT_EQ(LoadLe32(unpacked->state.data() + unpacked->nameWordOffset), LoadLe32(pj_->data() + 0x28));
+      EXPECT_EQ(LoadLe32(unpacked->state.data() + unpacked->countryWordOffset), LoadLe32(pj_->data() + 0x44));
+    } else {
+      EXPECT_EQ(unpacked->romMd5, "0123456789ABCDEF0123456789ABCDEF");
+    }
+  }
+}
+
+TEST_F(StateKinds, ContainersAreReadAsWritten) {
+  auto zip = UnpackSaveState(Kind("pj4.zip")).value();
+  ASSERT_EQ(zip.zip.entries.size(), 2u);
+  EXPECT_EQ(zip.zip.entries[0].name, "GAME.dat");
+  EXPECT_EQ(zip.zip.entries[1].name, "GAME.pj");
+  EXPECT_EQ(zip.zip.mainEntry, 1u);
+  EXPECT_EQ(zip.memoryOffset, kPj4MemoryOffset);
+
+  auto gz = UnpackSaveState(Kind("mupen64plus-py")).value();
+  EXPECT_TRUE(gz.gzip.hasName);
+  EXPECT_EQ(gz.gzip.name, "QUILT.st3");
+  EXPECT_EQ(gz.gzip.modificationTime, 1700000000u);
+  EXPECT_EQ(gz.state.size(), kM64pStateSize);
+  EXPECT_EQ(gz.memoryOffset, kM64pMemoryOffset);
+
+  auto rzip = UnpackSaveState(Kind("retroarch")).value();
+  EXPECT_TRUE(rzip.retroArch.rzip);
+  EXPECT_EQ(rzip.retroArch.chunkSize, 65536u);
+  ASSERT_EQ(rzip.retroArch.blocks.size(), 3u);
+  EXPECT_EQ(std::string(rzip.retroArch.blocks[1].tag), "ACHV");
+  EXPECT_EQ(rzip.retroArch.blocks[1].size, 13u);
+  EXPECT_EQ(rzip.memoryOffset, 16 + kM64pMemoryOffset);
+
+  auto bare = UnpackSaveState(Kind("retroarch-bare")).value();
+  EXPECT_FALSE(bare.retroArch.rzip);
+  EXPECT_FALSE(bare.retroArch.rastate);
+  EXPECT_EQ(bare.layoutVersion, 0x00010001u);
+  EXPECT_EQ(bare.memoryOffset, kParallelN64MemoryOffset);
+}
+
+TEST_F(StateKinds, UnchangedStatePacksToTheSameContentAndEntries) {
+  for (const KindCase& c : kKindCases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> source = Kind(c.file);
+    auto unpacked = UnpackSaveState(source).value();
+    auto packed = PackSaveState(unpacked, unpacked.state);
+    ASSERT_TRUE(packed.ok()) << packed.message();
+    // An independent reader finds the same entries, in the same order, with the same contents.
+    if (source != packed.value()) EXPECT_EQ(Inflated(packed.value()), Inflated(source));
+    auto again = UnpackSaveState(packed.value());
+    ASSERT_TRUE(again.ok()) << again.message();
+    EXPECT_EQ(again->kind, c.kind);
+    EXPECT_EQ(again->retroArch.chunkSize, unpacked.retroArch.chunkSize);
+    EXPECT_EQ(again->gzip.name, unpacked.gzip.name);
+    EXPECT_EQ(again->gzip.modificationTime, unpacked.gzip.modificationTime);
+  }
+}
+
+TEST_F(StateKinds, PatchedImageChangesOnlyThePatchedStretch) {
+  for (const KindCase& c : kKindCases) {
+    SCOPED_TRACE(c.file);
+    auto unpacked = UnpackSaveState(Kind(c.file)).value();
+    std::vector<uint8_t> patched = unpacked.state;
+    const size_t from = unpacked.memoryOffset + 0x600000, length = 0x1234;
+    for (size_t i = 0; i < length; ++i) patched[from + i] = uint8_t(~patched[from + i] + i);
+    auto packed = PackSaveState(unpacked, patched);
+    ASSERT_TRUE(packed.ok()) << packed.message();
+    auto again = UnpackSaveState(packed.value());
+    ASSERT_TRUE(again.ok()) << again.message();
+    ASSERT_EQ(again->state.size(), patched.size());
+    EXPECT_EQ(std::memcmp(again->state.data(), patched.data(), patched.size()), 0);
+    const uint8_t* before = unpacked.state.data();
+    const uint8_t* after = again->state.data();
+    EXPECT_NE(std::memcmp(after + from, before + from, length), 0);
+    EXPECT_EQ(std::memcmp(after, before, from), 0);
+    EXPECT_EQ(std::memcmp(after + from + length, before + from + length, patched.size() - from - length), 0);
+  }
+}
+
+TEST_F(StateKinds, PackRefusesChangesOutsideTheImageAndOtherSizes) {
+  auto unpacked = UnpackSaveState(Kind("mupen64plus")).value();
+  std::vector<uint8_t> header = unpacked.state;
+  header[20] ^= 1;  // inside the MD5
+  EXPECT_FALSE(PackSaveState(unpacked, header).ok());
+  std::vector<uint8_t> longer = unpacked.state;
+  longer.push_back(0);
+  EXPECT_FALSE(PackSaveState(unpacked, longer).ok());
+}
+
+TEST_F(StateKinds, BrokenFilesAreRefusedWithAReason) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"zip-no-main", "holds no Project 64 save state"},
+      {"zip-two-mains", "two save states"},
+      {"zip-crc", "checksum (CRC)"},
+      {"zip-lying-size", "GAME.pj"},
+      {"zip-bomb", "more than any save state holds"},
+      {"gzip-truncated", "truncated"},
+      {"gzip-crc", "checksum (CRC)"},
+      {"gzip-bomb", "inflates to more than"},
+      {"gzip-short-layout", "fewer than the"},
+      {"rzip-truncated", "truncated"},
+      {"rzip-lying-total", "truncated"},
+      {"rzip-huge-total", "more than any save state holds"},
+      {"rzip-chunk-bomb", "inflates to more than"},
+      {"rastate-short-mem", "MEM block"},
+      {"rastate-lying-block", "lies about its size"},
+      {"rastate-no-mem", "no MEM block"},
+  };
+  for (const auto& [file, reason] : cases) {
+    SCOPED_TRACE(file);
+    auto unpacked = UnpackSaveState(Broken(file));
+    ASSERT_FALSE(unpacked.ok());
+    EXPECT_NE(unpacked.message().find(reason), std::string::npos) << unpacked.message();
+  }
+}
+
+TEST(UnpackSaveState, RefusesWhatIsNoSaveState) {
+  const std::vector<std::vector<uint8_t>> cases = {
+      {}, {'P', 'K', 3, 4}, {0x1F, 0x8B}, {'#', 'R', 'Z', 'I', 'P', 'v', 2, '#'}, std::vector<uint8_t>(100, 7)};
+  for (const auto& bytes : cases) EXPECT_FALSE(UnpackSaveState(bytes).ok());
+}
+
+TEST(UnpackSaveState, ShortPjReadsAsFarAsItHolds) {
+  std::vector<uint8_t> pj = SamplePj();
+  pj.resize(kPjMemoryOffset + 0x1000);
+  auto unpacked = UnpackSaveState(pj);
+  ASSERT_TRUE(unpacked.ok()) << unpacked.message();
+  EXPECT_EQ(unpacked->memorySize, 0x1000u);
+}
+
+TEST(ConvertPjToKind, EveryKindHoldsTheSamplesImageAndIsReadByOtherReaders) {
+  const std::vector<uint8_t> pj = SamplePj();
+  for (SaveStateKind kind : {SaveStateKind::Pj, SaveStateKind::Pj4, SaveStateKind::PjZip, SaveStateKind::Pj4Zip,
+                             SaveStateKind::Mupen64Plus, SaveStateKind::RetroArch}) {
+    SCOPED_TRACE(SaveStateKindName(kind));
+    auto converted = ConvertPjToKind(pj, kind);
+    ASSERT_TRUE(converted.ok()) << converted.message();
+    auto unpacked = UnpackSaveState(converted.value());
+    ASSERT_TRUE(unpacked.ok()) << unpacked.message();
+    EXPECT_EQ(unpacked->kind, kind);
+    EXPECT_TRUE(SameBytes(unpacked->MemoryImage(), std::span(pj).subspan(kPjMemoryOffset, 0x800000)));
+    if (kind == SaveStateKind::Mupen64Plus || kind == SaveStateKind::RetroArch)
+      EXPECT_EQ(unpacked->state.size(), kind == SaveStateKind::Mupen64Plus ? kM64pStateSize : 16 + kM64pStateSize + 4 + 8);
+  }
+  // The widened registers: the program counter sign-extended to 64 bits.
+  std::vector<uint8_t> withPc = pj;
+  StoreLe32(withPc.data() + 0x4C, 0x80001234);
+  auto wide = ConvertPjToKind(withPc, SaveStateKind::Pj4).value();
+  EXPECT_EQ(LoadLe64(wide.data() + 0x4C), 0xFFFFFFFF80001234ull);
+  EXPECT_EQ(LoadLe32(wide.data() + 0x28), LoadLe32(pj.data() + 0x28));
+}
+
+TEST(ConvertPjToKind, FirstGameImageIsPaddedToTheEightMiBOfOtherEmulators) {
+  SampleOptions options;
+  options.textures = 8;
+  std::vector<uint8_t> pj = MakeSampleSaveState(options).value();  // no magic word: an older sample
+  auto converted = ConvertPjToKind(pj, SaveStateKind::Mupen64Plus);
+  ASSERT_TRUE(converted.ok()) << converted.message();
+  auto unpacked = UnpackSaveState(converted.value()).value();
+  const auto image = unpacked.MemoryImage();
+  EXPECT_TRUE(SameBytes(image.first(0x400000), std::span(pj).subspan(kPjMemoryOffset, 0x400000)));
+  EXPECT_TRUE(std::all_of(image.begin() + 0x400000, image.end(), [](uint8_t b) { return b == 0; }));
+}
+
+}  // namespace
+}  // namespace visograft
