@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "console/console_commands.h"
 #include "console/console_link.h"
+#include "console/console_source.h"
 #include "simulator/simulated_console.h"
 #include "sample/sample_save_state.h"
 #include "simulator/simulated_cartridge.h"
@@ -109,7 +110,7 @@ int main() {
   Session session;
   auto owned = std::make_unique<SortingConsole>(commands, ports);
   const SortingConsole& sorted = *owned;
-  session.console = std::move(owned);
+  session.source = std::make_unique<ConsoleSource>(std::move(owned));
   session.ExeFolder = "/nonexistent";  // no settings file: no pause
 
   const auto started = std::chrono::steady_clock::now();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "savestate/pj_layout.h"
 #include "console/console_commands.h"
 #include "console/console_link.h"
 #include "simulator/link_target.h"
@@ -47,13 +48,13 @@ struct Reader {
   uint8_t Byte() { return at < size ? data[at++] : 0; }
 };
 
-const SaveStateFile& State() {
-  static const SaveStateFile state = [] {
-    std::vector<uint8_t> bytes(kMemoryImageOffset + kMemorySize + 16);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + 7);
-    return SaveStateFile::FromBytes(std::move(bytes));
+std::unique_ptr<SaveStateFile> State() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> made(kPjMemoryOffset + kMemorySize + 16);
+    for (size_t i = 0; i < made.size(); ++i) made[i] = uint8_t(i * 131 + 7);
+    return made;
   }();
-  return state;
+  return std::move(SaveStateFile::FromBytes(bytes).value());
 }
 
 // Main memory and its uncached mirror, the start of the cartridge, and anything at all.
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cartridge.buildBytes[1] = 0xBC;
   const uint8_t name[4] = {'B', 'R', 'S', 'W'};
   std::copy(std::begin(name), std::end(name), cartridge.nameBytes);
-  std::unique_ptr<SimulatedConsole> console = SimulatedConsole::FromSaveState(State(), cartridge, options);
+  std::unique_ptr<SimulatedConsole> console = std::move(SimulatedConsole::FromSaveState(State(), cartridge, options).value());
 
   std::unique_ptr<WireLogPortIo> wireLog;
   if (flags & 0x20) {
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (flags & 0x40) {
     const std::vector<uint8_t> written = console->SaveStateBytes();
-    if (written.size() < kMemoryImageOffset + kMemorySize) std::abort();
+    if (written.size() < kPjMemoryOffset + kMemorySize) std::abort();
   }
   if (wireLog && !wireLog->Close()) std::abort();
   return 0;

@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "savestate/pj_layout.h"
 #include "app/front_end.h"
 #include "app/load_textures.h"
 #include "app/session.h"
 #include "savestate/save_state.h"
 #include "replace/change_list.h"
-#include "replace/new_save_state.h"
+#include "app/write_new_textures.h"
 #include "sample/sample_save_state.h"
 
 namespace {
@@ -70,11 +71,13 @@ uint32_t Le24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input as a save state of its own, read word by word where it points.
-  const SaveStateFile raw = SaveStateFile::FromBytes(std::vector<uint8_t>(data, data + size));
-  uint32_t sink = raw.NameWord() ^ raw.CountryWord() ^ raw.ImageEnd();
-  for (size_t i = 0; i + 4 <= size && i < 256; i += 4)
-    sink ^= raw.ReadWord((uint32_t(data[i]) << 24 | Le24(data + i + 1)) & kPhysicalAddressMask);
-  if (sink == 0x5EED5EED) std::fputc('\0', stderr);  // keeps the reads from being optimised away
+  if (auto raw = SaveStateFile::FromBytes(std::vector<uint8_t>(data, data + size))) {
+    uint32_t sink = raw.value()->MemorySize();
+    if (auto header = raw.value()->ReadRomHeader(); header && header.value()) sink ^= header.value()->NameWord();
+    for (size_t i = 0; i + 4 <= size && i < 256; i += 4)
+      sink ^= raw.value()->ReadWord((uint32_t(data[i]) << 24 | Le24(data + i + 1)) & kPhysicalAddressMask);
+    if (sink == 0x5EED5EED) std::fputc('\0', stderr);  // keeps the reads from being optimised away
+  }
 
   if (size == 0) return 0;
   const uint8_t flags = data[0];
@@ -100,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietFrontEnd frontEnd(name);
   frontEnd.textureCount = &session.TextureCount;
   const CommandOutcome outcome =
-      LoadFromSaveStateBytes(session, frontEnd, name, SaveStateFile::FromBytes(std::move(file)));
+      LoadFromSaveStateBytes(session, frontEnd, name, std::move(file));
   if (outcome != CommandOutcome::Done) return 0;
   if (session.TextureCount < 0 || session.TextureCount > kTextureTableSize) std::abort();
 
@@ -108,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // where asked, as it copies the whole state twice.
   if (!(flags & 0x20)) return 0;
   for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
-  const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
-  auto rebuilt = BuildNewSaveState(session.LoadedGame, session.Table(), session.saveState, changes);
-  if (rebuilt.ok() && rebuilt->size() != SaveStateEnd(session.LoadedGame)) std::abort();
+  std::vector<uint8_t> rebuilt;
+  const CommandOutcome written = WriteNewTexturesToSource(session, frontEnd, CommitTarget{"", 0, nullptr, &rebuilt});
+  if (written == CommandOutcome::Done && rebuilt.size() != PjStateSize(MemoryImageSize(session.LoadedGame))) std::abort();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "savestate/gzip_state.h"
 #include "savestate/m64p_layout.h"
 #include "savestate/retroarch_state.h"
+#include "savestate/state_codecs.h"
 #include "savestate/state_container.h"
 #include "savestate/zip_state.h"
 
@@ -107,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto packed = PackSaveState(unpacked.value(), unpacked->state);
   Check(packed.ok());
   auto again = UnpackSaveState(packed.value());
-  Check(again.ok() && again->state == unpacked->state && again->kind == unpacked->kind);
+  Check(again.ok() && again->state == unpacked->state && again->codec == unpacked->codec);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "savestate/pj_layout.h"
 #include "fuzz_folder.h"
 #include "app/front_end.h"
 #include "app/load_textures.h"
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (replaced == CommandOutcome::Done) {
     struct stat info {};
     if (written != CommandOutcome::Done || ::stat(target.c_str(), &info) != 0 ||
-        uint64_t(info.st_size) != SaveStateEnd(session.LoadedGame))
+        uint64_t(info.st_size) != PjStateSize(MemoryImageSize(session.LoadedGame)))
       std::abort();
     ::unlink(target.c_str());
   } else if (written != CommandOutcome::Refused) {

@@ -11,7 +11,7 @@ std::function<void()> ReportCommsTimeout(FrontEnd& frontEnd) {
 
 Result<std::unique_ptr<LinkedConsole>> OpenConsole(const ConsoleLinkOptions& options, FrontEnd& frontEnd,
                                                    const GameChoice& choice) {
-  auto cartridgeFor = [choice](const SaveStateFile& state) { return CartridgeForChosenGame(state, choice); };
+  auto cartridgeFor = [choice](SaveStateFile& state) { return CartridgeForChosenGame(state, choice); };
   return OpenConsoleLink(options, LinkHooks{ReportCommsTimeout(frontEnd), cartridgeFor});
 }
 

@@ -35,14 +35,14 @@ inline FileDialogOptions FacePictureFileDialog(FileDialogOptions::Kind kind, std
   options.filter += "PNG Image (*.png)|*.png|";
   return options;
 }
-// Every kind of save state by its emulators' slot names, for the Open dialog's first filter.
-inline constexpr const char* kEverySaveStateFilter =
-    "Save states (*.pj *.pj? *.pj?? *.zip *.st? *.state *.state?*)|*.pj;*.pj?;*.pj??;*.zip;*.st?;*.state;*.state?*|";
+// Every kind of save state by its emulators' slot names, for the Open dialog's first filter:
+// "Save states (*.pj *.zip ...)|*.pj;*.zip;...|", from the registry of kinds.
+std::string EverySaveStateFilter();
 inline FileDialogOptions SaveStateFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
   // Only a save asks before an existing file is overwritten; only an open offers every kind.
   if (kind == FileDialogOptions::Kind::Open)
     return {kind, "pj", std::move(initialName),
-            std::string(kEverySaveStateFilter) + "Project 64 Save State (*.pj)|*.pj|All files (*)|*|", true, false};
+            EverySaveStateFilter() + "Project 64 Save State (*.pj)|*.pj|All files (*)|*|", true, false};
   return {kind, "pj", std::move(initialName), "Project 64 Save State (*.pj)|*.pj|", true, true};
 }
 

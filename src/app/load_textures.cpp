@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "app/console_opening.h"
+#include "console/console_source.h"
+#include "savestate/save_state.h"
 #include "app/front_end.h"
 #include "app/session.h"
 #include "app/settings_file.h"
@@ -19,8 +21,6 @@ namespace visograft {
 
 namespace {
 
-constexpr uint32_t kCartridgeBuildAddress = 0xB000000E;
-constexpr uint32_t kCartridgeNameAddress = 0xB0000020;
 constexpr uint8_t kConsoleNameBytes[4] = {'B', 'R', 'S', 'W'};
 
 bool FileExists(const std::string& path) {
@@ -28,10 +28,10 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// A state without a ROM header: the one game its memory fits, or the one the user picks among
+// A source without a ROM header: the one game its memory fits, or the one the user picks among
 // several. Nothing, with the reason shown, when neither decides.
-std::optional<GameCandidate> GameFromMemory(const SaveStateFile& state, const GameChoice& choice, FrontEnd& frontEnd) {
-  const std::vector<GameCandidate> candidates = ApplyGameChoice(GameCandidatesFromMemory(state), choice);
+std::optional<GameCandidate> GameFromMemory(MemorySource& source, const GameChoice& choice, FrontEnd& frontEnd) {
+  const std::vector<GameCandidate> candidates = ApplyGameChoice(GameCandidatesFromMemory(source), choice);
   if (candidates.size() == 1) return candidates.front();
   if (candidates.size() > 1) {
     std::vector<std::string> names;
@@ -43,113 +43,73 @@ std::optional<GameCandidate> GameFromMemory(const SaveStateFile& state, const Ga
   return std::nullopt;
 }
 
-// The Emulator branch up to the scan range: check and read the save state.
-// given: the file's bytes when the caller has read them already.
-std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, const std::string& path,
-                                       CommandOutcome& outcome, std::optional<SaveStateFile> given = std::nullopt) {
-  const std::string previousPath = session.LoadedStatePath;
-  if (!given && !FileExists(path)) {
-    // A mistyped name changes nothing: the list still shows the previous file's faces, and the
-    // next write-back must build from that file, not from one that is not there.
-    frontEnd.ShowMessage({"Invalid File Specified", "It Doesn't Exist", true});
-    outcome = CommandOutcome::Refused;
-    return std::nullopt;
-  }
-  session.LoadedStatePath = path;
+// What a load found out before its scan: the game, and the range to scan.
+struct Opened {
+  GameKind game = GameKind::FirstGame;
+  LoadReport report;
+};
 
-  // A file we cannot use must not leave the next write pointing at it.
-  auto state = given ? Result<SaveStateFile>(std::move(*given)) : ReadSaveStateFile(path);
-  if (!state) {
-    session.LoadedStatePath = previousPath;
-    frontEnd.ShowMessage({state.message(), "Invalid File", true});
-    outcome = CommandOutcome::Refused;
-    return std::nullopt;
-  }
-  std::optional<GameCandidate> game;
-  if (state->hasRomHeader()) {
-    // A file with a magic word is known by its content, whatever its name.
-    const std::string extension = FileExtension(path);
-    std::optional<GameKind> kind = RecognizeSaveState(state->recognisedByContent() ? "pj" : extension, state->NameWord());
-    if (!kind) {
-      session.LoadedStatePath = previousPath;
-      frontEnd.ShowMessage({FileStem(path) + "." + extension + " is not\r\n a Brasswing PJ64 Save", "Invalid File", true});
-      outcome = CommandOutcome::Refused;
-      return std::nullopt;
-    }
-    game = GameCandidate{*kind, BuildFromCountryCode(state->CountryCode())};
-  } else {
-    game = GameFromMemory(state.value(), session.gameChoice, frontEnd);
-    if (!game) {
-      session.LoadedStatePath = previousPath;
-      outcome = CommandOutcome::Refused;
-      return std::nullopt;
-    }
-  }
-
-  session.LoadedGame = game->game;
-  session.ActiveSource = GameSource::Emulator;
-  // Kept until the next load: the write-back builds from these very bytes.
-  session.saveState = std::move(state.value());
-  if (game->game == GameKind::SecondGame) {
-    session.lastLoad = {std::nullopt, {kSecondGameScanStart, kSecondGameScanEnd}};
-  } else {
-    session.lastLoad = {game->build, ReadFirstGameBounds(session.Memory(), game->build)};
-  }
-  return session.lastLoad.range;
-}
-
-// The Console branch up to the scan range: read the cartridge header over the link.
-std::optional<ScanRange> OpenConsoleSource(Session& session, FrontEnd& frontEnd, CommandOutcome& outcome) {
-  if (session.console == nullptr) {
-    auto opened = OpenConsole(session.linkOptions, frontEnd, session.gameChoice);
-    if (!opened) {
-      frontEnd.ShowMessage({opened.message(), std::nullopt, true});
-      outcome = CommandOutcome::Refused;
-      return std::nullopt;
-    }
-    session.console = std::move(opened.value());
-  }
-  session.console->BeginJob();
-  outcome = CommandOutcome::Refused;
-  uint8_t build[2] = {0, 0};
-  uint8_t name[4] = {0, 0, 0, 0};
-  // A read that did not reach the console ends the load: the user has seen "Comms Timeout!",
-  // and bytes that never came must not decide the game.
-  if (!session.console->ReadBlock(kCartridgeBuildAddress, 2, build)) return std::nullopt;
-  if (!session.console->ReadBlock(kCartridgeNameAddress, 4, name)) return std::nullopt;
-  if (!std::equal(std::begin(name), std::end(name), std::begin(kConsoleNameBytes))) {
+// The cartridge itself, read over the link: the first game by its name bytes, its build by its
+// build bytes, and its table bounds read from memory.
+std::optional<Opened> OpenByCartridge(MemorySource& source, const RomHeader& header, FrontEnd& frontEnd) {
+  if (!std::equal(std::begin(kConsoleNameBytes), std::end(kConsoleNameBytes), header.bytes.begin() + 0x20)) {
     // Not the first game: show the fixed bounds, and keep the previous load rather than scan
     // with another load's game and source.
     frontEnd.SetStatus("400000 200000");
     return std::nullopt;
   }
-  const GameBuild gameBuild = BuildFromConsoleBytes(build[0], build[1]);
+  const GameBuild build = BuildFromConsoleBytes(header.bytes[0x0E], header.bytes[0x0F]);
   uint32_t endAsRead = 0;
-  std::optional<ScanRange> range =
-      TryReadFirstGameBounds(GameMemory{nullptr, session.console.get()}, gameBuild, &endAsRead);
-  // On failure the table and the write-back still belong to the previous load.
+  // A read that did not reach the console ends the load: the user has seen "Comms Timeout!".
+  std::optional<ScanRange> range = TryReadFirstGameBounds(source, build, &endAsRead);
   if (!range) return std::nullopt;
-  session.LoadedGame = GameKind::FirstGame;
-  session.ActiveSource = GameSource::Console;
-  session.saveState = SaveStateFile();
   frontEnd.SetStatus(Format("%X %X", endAsRead, range->start));
-  session.lastLoad = {gameBuild, *range};
-  outcome = CommandOutcome::Done;
-  return range;
+  return Opened{GameKind::FirstGame, {build, *range}};
 }
 
-CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, CommandOutcome outcome, JobControl* job) {
+// The game of a source, and the range to scan; nothing (the reason shown) when it holds neither.
+std::optional<Opened> OpenSource(MemorySource& source, const std::string& path, const GameChoice& choice,
+                                 FrontEnd& frontEnd) {
+  auto header = source.ReadRomHeader();
+  if (!header) {
+    if (!header.message().empty()) frontEnd.ShowMessage({header.message(), "Invalid File", true});
+    return std::nullopt;
+  }
+  if (header.value() && header.value()->origin == RomHeader::Origin::Cartridge)
+    return OpenByCartridge(source, *header.value(), frontEnd);
+
+  std::optional<GameCandidate> game;
+  if (header.value()) {
+    // A file with the mark of its kind is known by its content, whatever its name.
+    const std::string extension = FileExtension(path);
+    const bool byName = header.value()->origin == RomHeader::Origin::UnmarkedSaveStateCopy;
+    std::optional<GameKind> kind = RecognizeSaveState(byName ? extension : "pj", header.value()->NameWord());
+    if (!kind) {
+      frontEnd.ShowMessage({FileStem(path) + "." + extension + " is not\r\n a Brasswing PJ64 Save", "Invalid File", true});
+      return std::nullopt;
+    }
+    game = GameCandidate{*kind, BuildFromCountryCode(header.value()->CountryCode())};
+  } else {
+    game = GameFromMemory(source, choice, frontEnd);
+    if (!game) return std::nullopt;
+  }
+  if (game->game == GameKind::SecondGame)
+    return Opened{GameKind::SecondGame, {std::nullopt, {kSecondGameScanStart, kSecondGameScanEnd}}};
+  return Opened{GameKind::FirstGame, {game->build, ReadFirstGameBounds(source, game->build)}};
+}
+
+CommandOutcome Scan(Session& session, FrontEnd& frontEnd, CommandOutcome outcome, JobControl* job) {
   session.cache.RemoveFiles(session.TextureCount);
   session.TextureCount = 0;
   session.originals.Forget();
   session.cache.EnsureFolder();
 
+  MemorySource& source = *session.source;
   const bool firstGame = session.LoadedGame == GameKind::FirstGame;
-  const bool console = session.ActiveSource == GameSource::Console;
   ScanHooks hooks;
   hooks.job = job;
   hooks.beforeRecord = [&](int index, uint32_t cursor, uint32_t word) {
-    if (firstGame && console && index % 7 == 0) {
+    if (firstGame && source.PacedLoad() && index % 7 == 0) {
       const uint32_t pause = SleepPauseMs(ReadSleepSetting(session.ExeFolder, frontEnd));
       if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
@@ -165,20 +125,18 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, Comma
     if (session.recordMade) session.recordMade(index);
   };
   const ScanEnd end =
-      ScanForTextures(session.Memory(), session.LoadedGame, range, session.Table(), session.TextureCount, hooks);
+      ScanForTextures(source, session.LoadedGame, session.lastLoad.range, session.Table(), session.TextureCount, hooks);
 
   frontEnd.RebuildTextureList();
   if (end == ScanEnd::Cancelled) outcome = CommandOutcome::Cancelled;
-  if (console) {
-    if (end == ScanEnd::ConsoleSilent) {
-      // The console stopped answering and the user has been told once; the records read so far
-      // stay, and a return sent now would only time out again.
-      outcome = CommandOutcome::Refused;
-    } else if (!session.console->ReturnToGame()) {
-      // A cancelled load ends like a whole one: the game goes on.
-      frontEnd.ShowMessage({"Failed to return", std::nullopt, false});
-      outcome = CommandOutcome::Refused;
-    }
+  if (end == ScanEnd::ConsoleSilent) {
+    // The source stopped answering and the user has been told once; the records read so far
+    // stay, and a return sent now would only time out again.
+    outcome = CommandOutcome::Refused;
+  } else if (!source.EndReads()) {
+    // A cancelled load ends like a whole one: the game goes on.
+    frontEnd.ShowMessage({"Failed to return", std::nullopt, false});
+    outcome = CommandOutcome::Refused;
   }
   // The list keeps what the scan made before it ended; the status line says when that is not
   // the whole range.
@@ -189,28 +147,70 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, ScanRange range, Comma
   return outcome;
 }
 
+// The console on the session's link: the one already open, or a new one.
+Result<std::unique_ptr<MemorySource>> OpenConsoleSource(Session& session, FrontEnd& frontEnd) {
+  if (session.source != nullptr && session.source->Kind() == "console") return std::move(session.source);
+  if (session.openLink != nullptr) return std::move(session.openLink);
+  auto opened = OpenConsole(session.linkOptions, frontEnd, session.gameChoice);
+  if (!opened) return Status::Fail(opened.message());
+  return std::unique_ptr<MemorySource>(std::make_unique<ConsoleSource>(std::move(opened.value())));
+}
+
 }  // namespace
 
+CommandOutcome LoadFromSource(Session& session, FrontEnd& frontEnd, std::unique_ptr<MemorySource> source,
+                              const std::string& path, JobControl* job) {
+  source->BeginJob();
+  std::optional<Opened> opened = OpenSource(*source, path, session.gameChoice, frontEnd);
+  if (!opened) {
+    // On failure the table and the write-back still belong to the previous load; an open link
+    // stays open for the next one.
+    if (source->Kind() == "console") {
+      if (session.source == nullptr) session.source = std::move(source);
+      else session.openLink = std::move(source);
+    }
+    return CommandOutcome::Refused;
+  }
+  // Kept until the next load: the write-back goes where these records were read.
+  session.source = std::move(source);
+  session.LoadedStatePath = path;
+  session.LoadedGame = opened->game;
+  session.lastLoad = opened->report;
+  return Scan(session, frontEnd, CommandOutcome::Done, job);
+}
+
 CommandOutcome LoadFromSaveState(Session& session, FrontEnd& frontEnd, const std::string& path, JobControl* job) {
-  CommandOutcome outcome = CommandOutcome::Done;
-  std::optional<ScanRange> range = OpenSaveState(session, frontEnd, path, outcome);
-  if (!range) return outcome;
-  return Scan(session, frontEnd, *range, outcome, job);
+  if (!FileExists(path)) {
+    // A mistyped name changes nothing: the list still shows the previous file's faces, and the
+    // next write-back must build from that file, not from one that is not there.
+    frontEnd.ShowMessage({"Invalid File Specified", "It Doesn't Exist", true});
+    return CommandOutcome::Refused;
+  }
+  auto state = ReadSaveStateFile(path, HoldsKnownGame);
+  if (!state) {
+    frontEnd.ShowMessage({state.message(), "Invalid File", true});
+    return CommandOutcome::Refused;
+  }
+  return LoadFromSource(session, frontEnd, std::move(state.value()), path, job);
 }
 
 CommandOutcome LoadFromSaveStateBytes(Session& session, FrontEnd& frontEnd, const std::string& path,
-                                      SaveStateFile state, JobControl* job) {
-  CommandOutcome outcome = CommandOutcome::Done;
-  std::optional<ScanRange> range = OpenSaveState(session, frontEnd, path, outcome, std::move(state));
-  if (!range) return outcome;
-  return Scan(session, frontEnd, *range, outcome, job);
+                                      std::vector<uint8_t> bytes, JobControl* job) {
+  auto state = SaveStateFile::FromBytes(std::move(bytes), path, HoldsKnownGame);
+  if (!state) {
+    frontEnd.ShowMessage({state.message(), "Invalid File", true});
+    return CommandOutcome::Refused;
+  }
+  return LoadFromSource(session, frontEnd, std::move(state.value()), path, job);
 }
 
 CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl* job) {
-  CommandOutcome outcome = CommandOutcome::Done;
-  std::optional<ScanRange> range = OpenConsoleSource(session, frontEnd, outcome);
-  if (!range) return outcome;
-  return Scan(session, frontEnd, *range, outcome, job);
+  auto source = OpenConsoleSource(session, frontEnd);
+  if (!source) {
+    frontEnd.ShowMessage({source.message(), std::nullopt, true});
+    return CommandOutcome::Refused;
+  }
+  return LoadFromSource(session, frontEnd, std::move(source.value()), "", job);
 }
 
 std::optional<LoadRequest> AskWhatToLoad(FrontEnd& frontEnd) {

@@ -2,13 +2,15 @@
 // fill the texture table and the cache bitmaps, and rebuild the thumbnail list.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_outcome.h"
 #include "app/game_source.h"
 #include "common/job_control.h"
-#include "savestate/save_state.h"
+#include "memory/memory_source.h"
 
 namespace visograft {
 
@@ -41,6 +43,10 @@ CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl*
 // callers that make save states in memory, such as the fuzz target, which would otherwise write
 // megabytes per run.
 CommandOutcome LoadFromSaveStateBytes(Session& session, FrontEnd& frontEnd, const std::string& path,
-                                      SaveStateFile state, JobControl* job = nullptr);
+                                      std::vector<uint8_t> bytes, JobControl* job = nullptr);
+// The one load path under each of them: recognise the game in the source's memory, scan it, and
+// keep the source for the write-back. path names a file source in messages and the caption.
+CommandOutcome LoadFromSource(Session& session, FrontEnd& frontEnd, std::unique_ptr<MemorySource> source,
+                              const std::string& path, JobControl* job = nullptr);
 
 }  // namespace visograft

@@ -9,13 +9,10 @@
 #include <span>
 #include <string>
 
-#include "app/game_source.h"
 #include "app/original_textures.h"
 #include "app/texture_cache.h"
-#include "console/console_access.h"
 #include "simulator/console_factory.h"
-#include "textures/game_memory.h"
-#include "savestate/save_state.h"
+#include "memory/memory_source.h"
 #include "textures/game_version.h"
 #include "textures/state_game.h"
 #include "textures/texture_record.h"
@@ -28,26 +25,23 @@ struct LoadReport {
   ScanRange range;
 };
 
-struct TextureTableDeleter {
-  void* mapping = nullptr;
-  void operator()(TextureRecord* table) const;
-};
-
 struct Session {
   Session();
 
   // kTextureTableSize records, zero at start.
-  std::unique_ptr<TextureRecord[], TextureTableDeleter> TextureTable;
+  std::shared_ptr<TextureRecord[]> TextureTable;
   int32_t TextureCount = 0;
   GameKind LoadedGame = GameKind::FirstGame;
-  GameSource ActiveSource = GameSource::Emulator;
   std::string LoadedStatePath;
   std::string ExeFolder;
 
   TextureCache cache;                // no folder: no cache bitmaps are written (command-line use)
-  SaveStateFile saveState;           // the save state of the last Emulator load, as read
-  std::unique_ptr<ConsoleAccess> console;  // the console on the link, once opened
-  ConsoleLinkOptions linkOptions;    // how to open the link on the first Console load
+  // Where the last load read the game's memory, and where a write-back goes.
+  std::unique_ptr<MemorySource> source;
+  // A console link opened by a load that then kept the previous source (a cartridge of another
+  // game): open for the next console load, which takes it.
+  std::unique_ptr<MemorySource> openLink;
+  ConsoleLinkOptions linkOptions;    // how to open the link on a Console load
   GameChoice gameChoice;             // the user's word on a save state without a ROM header
   LoadReport lastLoad;
   OriginalTextures originals;        // the load's pictures of the records replaced since
@@ -57,11 +51,6 @@ struct Session {
 
   std::span<TextureRecord> Table() { return {TextureTable.get(), size_t(kTextureTableSize)}; }
   std::span<const TextureRecord> Table() const { return {TextureTable.get(), size_t(kTextureTableSize)}; }
-  // The game memory of the last load's source.
-  GameMemory Memory() const {
-    if (ActiveSource == GameSource::Emulator) return {&saveState, nullptr};
-    return {nullptr, console.get()};
-  }
 };
 
 }  // namespace visograft

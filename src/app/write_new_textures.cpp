@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 
 #include "app/front_end.h"
@@ -9,9 +10,10 @@
 #include "common/byte_order.h"
 #include "common/file_io.h"
 #include "common/text_format.h"
-#include "console/console_access.h"
 #include "replace/change_list.h"
-#include "replace/new_save_state.h"
+#include "savestate/save_state.h"
+#include "savestate/state_codecs.h"
+#include "textures/texture_layout.h"
 
 namespace visograft {
 
@@ -32,117 +34,145 @@ CommandOutcome Refuse(FrontEnd& frontEnd, std::string text, std::optional<std::s
   return CommandOutcome::Refused;
 }
 
+// The extension the loaded kind's emulator gives its first slot, so that it finds the new file.
+std::string SaveStateExtension(const MemorySource& source) {
+  const StateCodec* codec = StateCodecNamed(source.Kind());
+  return codec != nullptr ? codec->Extension() : "pj";
+}
+
 }  // namespace
 
-CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target,
-                                           JobControl* job) {
-  if (SameFile(target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
-
+CommandOutcome WriteNewTexturesToSource(Session& session, FrontEnd& frontEnd, const CommitTarget& commit,
+                                        std::vector<int>* notSentOut) {
+  const std::string& target = commit.path;
+  JobControl* job = commit.job;
+  MemorySource* source = session.source.get();
+  const bool newFile = source == nullptr ? !session.LoadedStatePath.empty() : source->WritesNewFile();
+  if (newFile && SameFile(target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
   // Nothing is created before there is something to write: the chosen file stays as it was.
   const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
   if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
-
-  // The bytes the load scanned, whatever has happened to the file since. A load that named a
-  // missing file kept none: the file is then tried again, and its own message says why not.
-  SaveStateFile source = session.saveState;
-  if (source.empty()) {
-    auto reread = ReadSaveStateFile(session.LoadedStatePath);
-    if (!reread) return Refuse(frontEnd, reread.message() + " Nothing was written.", kNoSaveCaption);
-    source = std::move(reread.value());
+  // A load that named a missing file kept no source: the file is then tried again, and its own
+  // message says why not.
+  std::unique_ptr<MemorySource> reread;
+  if (source == nullptr && newFile) {
+    auto state = ReadSaveStateFile(session.LoadedStatePath, HoldsKnownGame);
+    if (!state) return Refuse(frontEnd, state.message() + " Nothing was written.", kNoSaveCaption);
+    reread = std::move(state.value());
+    source = reread.get();
   }
-  const size_t end = source.StateEnd(MemoryImageSize(session.LoadedGame));
-  if (source.bytes().size() < end)
-    return Refuse(frontEnd,
-                  Format("%s holds %zu bytes, fewer than the %zu bytes of a save state of this game. Nothing was "
-                         "written.",
-                         session.LoadedStatePath.c_str(), source.bytes().size(), end),
-                  kNoSaveCaption);
-  auto bytes = BuildNewSaveState(session.LoadedGame, session.Table(), source, changes);
-  if (!bytes) return Refuse(frontEnd, bytes.message() + " Nothing was written.", kNoSaveCaption);
-  // The file is written whole or not at all: the last point to stop is before it is begun.
-  if (job != nullptr) {
-    job->Report(0, bytes->size());
-    if (job->Cancelled()) return CommandOutcome::Cancelled;
+  if (source == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
+
+  const uint32_t memorySize = MemoryImageSize(session.LoadedGame);
+  for (int index : changes) {
+    const TextureStretch stretch = StretchOf(session.LoadedGame, session.TextureTable[index]);
+    const uint64_t paletteBytes = 2 * uint64_t((stretch.paletteEntries + 1) / 2 * 2);
+    const uint64_t stretchEnd = stretch.paletteAddress() + paletteBytes;
+    if (stretchEnd > memorySize)
+      return Refuse(frontEnd,
+                    Format("Texture %d lies outside the save state's memory image: it reaches up to game address "
+                           "0x%llX, and the image ends at 0x%llX. Nothing was written.",
+                           index, static_cast<unsigned long long>(stretchEnd),
+                           static_cast<unsigned long long>(memorySize)),
+                    kNoSaveCaption);
   }
-  if (Status written = WriteFileAtomically(target, bytes.value(), Flush::ToDisk); !written)
-    return Refuse(frontEnd, written.message() + " Nothing was written.", kNoSaveCaption);
-  if (job != nullptr) job->Report(bytes->size(), bytes->size());
 
-  frontEnd.SetStatus("Heads changed successfully!");
-  return CommandOutcome::Done;
-}
-
-// Each texture goes out as two block writes, texels then palette, in the console's byte order;
-// the gap between them is left as the console holds it.
-CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job,
-                                         std::vector<int>* notSentOut) {
-  const std::vector<int> changes = BuildChangeList(session.Table(), session.TextureCount);
-  if (changes.empty()) return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
-  if (session.console == nullptr) return Refuse(frontEnd, "The console is not connected.", kNoSaveCaption);
-
-  session.console->BeginJob();
-  // Progress in bytes on the wire: textures differ in size by up to eight times.
+  source->BeginJob();
+  // Progress in bytes written: textures differ in size by up to eight times.
   uint64_t total = 0;
   for (int index : changes) {
     const TextureStretch stretch = StretchOf(session.LoadedGame, session.TextureTable[index]);
     total += stretch.texelBytes + 2 * uint64_t(stretch.paletteEntries);
   }
+  std::vector<std::array<uint8_t, kTexelWords * 4>> texels(changes.size());
+  for (size_t k = 0; k < changes.size(); ++k) {
+    const TextureRecord& record = session.TextureTable[changes[k]];
+    const std::array<uint32_t, kTexelWords> words = StoredTexelWords(record, StretchOf(session.LoadedGame, record).swap);
+    for (size_t w = 0; w < words.size(); ++w) StoreBe32(texels[k].data() + 4 * w, words[w]);
+  }
+  // A new file fills each texture's gap with its first texel bytes, as save states have always
+  // been written; memory written in place keeps its gap as it holds it. Filler goes first, so
+  // that no texture's texels or palette are covered by another's filler.
+  if (source->WritesNewFile())
+    for (size_t k = 0; k < changes.size(); ++k) {
+      const TextureStretch stretch = StretchOf(session.LoadedGame, session.TextureTable[changes[k]]);
+      const uint32_t gap = std::min<uint32_t>(stretch.gap, uint32_t(texels[k].size()));
+      (void)source->Write((stretch.texelAddress + stretch.texelBytes) & kPhysicalAddressMask,
+                          std::span(texels[k].data(), gap));
+    }
+
   uint64_t sent = 0;
   std::vector<int> notSent;
-  // After a block that did not reach the console, the next one is tried: a console that answers
-  // again takes the rest. When that one fails too, the console is taken as gone, and the textures
-  // left are listed as not sent rather than each waiting out its own timeout.
+  // After a block that did not arrive, the next one is tried: a source that answers again takes
+  // the rest. When that one fails too, the source is taken as gone, and the textures left are
+  // listed as not sent rather than each waiting out its own timeout.
   bool lastBlockFailed = false;
-  bool consoleGone = false;
-  auto send = [&](uint32_t address, uint32_t length, const uint8_t* bytes) {
-    if (consoleGone) return false;
-    const bool arrived = session.console->WriteBlock(address, length, bytes);
-    consoleGone = !arrived && lastBlockFailed;
+  bool gone = false;
+  auto send = [&](uint32_t address, std::span<const uint8_t> bytes) {
+    if (gone) return false;
+    const bool arrived = source->Write(address & kPhysicalAddressMask, bytes);
+    gone = !arrived && lastBlockFailed;
     lastBlockFailed = !arrived;
     return arrived;
   };
-  for (const int index : changes) {
+  for (size_t k = 0; k < changes.size(); ++k) {
+    const int index = changes[k];
     if (job != nullptr) {
       job->Report(sent, total);
       if (job->Cancelled()) return CommandOutcome::Cancelled;
     }
-    if (consoleGone) {
+    if (gone) {
       notSent.push_back(index);
       continue;
     }
     const TextureRecord& record = session.TextureTable[index];
     const TextureStretch stretch = StretchOf(session.LoadedGame, record);
-    const std::array<uint32_t, kTexelWords> words = StoredTexelWords(record, stretch.swap);
-    std::array<uint8_t, kTexelWords * 4> texelBytes;
-    for (size_t w = 0; w < words.size(); ++w) StoreBe32(texelBytes.data() + 4 * w, words[w]);
     std::array<uint8_t, kPaletteEntries * 2> paletteBytes;
     for (size_t i = 0; i < kPaletteEntries; ++i) StoreBe16(paletteBytes.data() + 2 * i, record.palette[i]);
-    // The console address is the game's pointer as stored.
-    const bool texelsSent = send(record.texelAddress, stretch.texelBytes, texelBytes.data());
+    const bool texelsSent = send(stretch.texelAddress, std::span(texels[k].data(), stretch.texelBytes));
     sent += stretch.texelBytes;
     if (job != nullptr) job->Report(sent, total);
-    const bool paletteSent =
-        send(record.texelAddress + stretch.texelBytes + stretch.gap, 2 * stretch.paletteEntries, paletteBytes.data());
+    const bool paletteSent = send(stretch.paletteAddress(), std::span(paletteBytes.data(), 2 * stretch.paletteEntries));
     sent += 2 * uint64_t(stretch.paletteEntries);
     if (!texelsSent || !paletteSent) notSent.push_back(index);
   }
   if (job != nullptr) job->Report(total, total);
   if (notSentOut != nullptr) *notSentOut = notSent;
-  if (notSent.empty()) return CommandOutcome::Done;
-  std::string list;
-  for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);
-  return Refuse(frontEnd, "These textures were not sent to the console: " + list + ".", std::nullopt);
+
+  CommitTarget sized = commit;
+  sized.memorySize = memorySize;
+  if (Status committed = source->Commit(sized); !committed) {
+    if (job != nullptr && job->Cancelled()) return CommandOutcome::Cancelled;
+    return Refuse(frontEnd, committed.message(), kNoSaveCaption);
+  }
+  if (!notSent.empty()) {
+    std::string list;
+    for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);
+    return Refuse(frontEnd, "These textures were not sent to the console: " + list + ".", std::nullopt);
+  }
+  if (source->WritesNewFile()) frontEnd.SetStatus("Heads changed successfully!");
+  return CommandOutcome::Done;
+}
+
+CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target,
+                                           JobControl* job) {
+  return WriteNewTexturesToSource(session, frontEnd, CommitTarget{target, 0, job});
+}
+
+CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, JobControl* job,
+                                         std::vector<int>* notSentOut) {
+  return WriteNewTexturesToSource(session, frontEnd, CommitTarget{"", 0, job}, notSentOut);
 }
 
 std::variant<WriteRequest, CommandOutcome> AskWhereToWrite(Session& session, FrontEnd& frontEnd) {
   // The source of the last load decides, not the buttons as they stand now.
-  if (session.ActiveSource == GameSource::Console) return WriteRequest{GameSource::Console, {}};
+  if (session.source != nullptr && !session.source->WritesNewFile()) return WriteRequest{GameSource::Console, {}};
   if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
   // The loaded kind's own extension, so that its emulator finds the new file.
-  const std::string extension = SaveStateKindExtension(session.saveState.kind());
+  const std::string extension = session.source ? SaveStateExtension(*session.source) : "pj";
   FileDialogOptions dialog = SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted." + extension);
   dialog.defaultExtension = extension.substr(extension.rfind('.') + 1);
-  if (extension != "pj") dialog.filter = std::string(kEverySaveStateFilter) + "All files (*)|*|";
+  if (extension != "pj") dialog.filter = EverySaveStateFilter() + "All files (*)|*|";
   std::optional<std::string> target = frontEnd.ChooseFile(dialog);
   if (!target) return CommandOutcome::Cancelled;
   return WriteRequest{GameSource::Emulator, *target};

@@ -8,6 +8,7 @@
 #include "app/command_outcome.h"
 #include "app/game_source.h"
 #include "common/job_control.h"
+#include "memory/memory_source.h"
 
 namespace visograft {
 
@@ -32,6 +33,11 @@ CommandOutcome RunWrite(Session& session, FrontEnd& frontEnd, const WriteRequest
 // the write, and may stop it before the file is begun.
 CommandOutcome WriteNewTexturesToSaveState(Session& session, FrontEnd& frontEnd, const std::string& target,
                                            JobControl* job = nullptr);
+// The one write-back under both: the replaced records' texels and palettes through the session's
+// source, then its commit (target.path: the new file of a file source). notSent, when given,
+// receives the records whose bytes did not arrive.
+CommandOutcome WriteNewTexturesToSource(Session& session, FrontEnd& frontEnd, const CommitTarget& target,
+                                        std::vector<int>* notSent = nullptr);
 // The write-back into the console's memory, texture by texture. job, when given, sees the
 // bytes sent of all, and may stop the write before the next texture: what was sent stays.
 // notSent, when given, receives the records whose texels or palette did not reach the console.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "savestate/state_codecs.h"
+
 namespace visograft {
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& words, std::string& error) {
@@ -91,8 +93,8 @@ bool TakeSwitch(std::vector<std::string>& arguments, const std::string& flag) {
 
 void PrintUsage(std::ostream& out) {
   out << "usage: visograft-cli [--link LINK] [--wire-log FILE] [--sim-out FILE] COMMAND SOURCE [ARGS]\n"
-         "  SOURCE: a Project 64 save-state path, or the word console\n"
-         "  SOURCE may be any save state: pj, pj4, pj.zip, pj4.zip, mupen64plus, retroarch\n"
+         "  SOURCE: a Project 64 save-state path, or the word console\n";
+  out << "  SOURCE may be any save state: " << StateCodecNames(", ") << "\n"
          "  --game first|second --build E|P|other (before COMMAND): the game of a state without a ROM header\n"
          "  info SOURCE                 game, build, scan range and texture count\n"
          "  list SOURCE                 one tab-separated row per texture\n"
@@ -103,8 +105,8 @@ void PrintUsage(std::ostream& out) {
          "  replace --fit [--stretch] [--no-dither] SOURCE N=FILE ... [-o OUT.pj]\n"
          "                              fits any PNG or BMP to each face first\n"
          "  sample -o OUT.pj [--game first|second] [--build E|P|other] [--textures N] [--seed S]\n"
-         "         [--format pj|pj4|pj.zip|pj4.zip|mupen64plus|retroarch]\n"
-         "                              writes a synthetic save state with faces in it\n";
+      << "         [--format " << StateCodecNames("|") << "]\n"
+      << "                              writes a synthetic save state with faces in it\n";
 }
 
 }  // namespace visograft

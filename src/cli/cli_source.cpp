@@ -10,6 +10,7 @@
 #include "common/job_control.h"
 #include "common/text_format.h"
 #include "simulator/link_target.h"
+#include "console/console_source.h"
 #include "simulator/simulated_console.h"
 
 namespace visograft {
@@ -59,7 +60,7 @@ std::optional<int> CliSourceContext::LoadConsole() {
     return kExitRefused;
   }
   console_ = opened.value().get();
-  session_->console = std::move(opened.value());
+  session_->source = std::make_unique<ConsoleSource>(std::move(opened.value()));
 
   JobControl job;
   job.progress = [this](uint64_t done, uint64_t total) {

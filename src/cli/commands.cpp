@@ -13,7 +13,7 @@
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "pictures/texture_bitmap.h"
-#include "savestate/state_convert.h"
+#include "savestate/state_codecs.h"
 #include "sample/sample_save_state.h"
 
 namespace visograft {
@@ -72,7 +72,8 @@ int RunInfo(const CliOptions& options) {
   std::printf("build: %s\n", session.lastLoad.build ? BuildName(*session.lastLoad.build) : "none");
   std::printf("range: 0x%X 0x%X\n", session.lastLoad.range.start, session.lastLoad.range.end);
   std::printf("textures: %d\n", session.TextureCount);
-  if (session.ActiveSource == GameSource::Emulator) std::printf("format: %s\n", SaveStateKindName(session.saveState.kind()));
+  if (session.source != nullptr && session.source->WritesNewFile())
+    std::printf("format: %s\n", session.source->Kind().c_str());
   return kExitDone;
 }
 
@@ -155,11 +156,16 @@ int RunSample(const CliOptions& options) {
     sample.textures = count;
   }
   if (seed && !ParseNumber(*seed, sample.seed)) return UsageError("--seed takes a whole number.");
-  std::optional<SaveStateKind> kind = format ? SaveStateKindFromName(*format) : SaveStateKind::Pj;
-  if (!kind) return UsageError("--format takes pj, pj4, pj.zip, pj4.zip, mupen64plus or retroarch.");
+  const StateCodec* codec = StateCodecNamed(format.value_or("pj"));
+  if (codec == nullptr) {
+    std::string kinds = StateCodecNames(", ");
+    const size_t last = kinds.rfind(", ");
+    if (last != std::string::npos) kinds.replace(last, 2, " or ");
+    return UsageError("--format takes " + kinds + ".");
+  }
 
   auto bytes = MakeSampleSaveState(sample);
-  if (bytes && *kind != SaveStateKind::Pj) bytes = ConvertPjToKind(bytes.value(), *kind);
+  if (bytes && codec->Name() != "pj") bytes = codec->FromPlainPj(bytes.value());
   Status written = bytes ? WriteFileAtomically(*out, bytes.value()) : Status::Fail(bytes.message());
   if (!written) {
     std::cerr << kApplicationName << ": " << written.message() << '\n';

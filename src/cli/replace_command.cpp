@@ -129,7 +129,7 @@ int RunReplace(const CliOptions& options) {
   }
 
   // Where the load came from decides, as in the window.
-  if (session.ActiveSource == GameSource::Console) return WriteToConsole(context);
+  if (!session.source->WritesNewFile()) return WriteToConsole(context);
   CommandOutcome written = WriteNewTexturesToSaveState(session, frontEnd, *out);
   if (written == CommandOutcome::Refused) return context.Finish(kExitRefused);
   if (written != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, "The new textures were not written."));

@@ -3,30 +3,46 @@
 // source they have; a new source is one class behind it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "common/byte_order.h"
 #include "common/job_control.h"
 #include "common/result.h"
 #include "memory/memory_address.h"
 
 namespace visograft {
 
-// The words of the cartridge's ROM header that name the game and its build, as a source that
-// carries a copy of the header has them.
-struct RomHeaderWords {
-  uint32_t nameWord = 0;     // the first four bytes of the game's name, big-endian
-  uint32_t countryWord = 0;  // the word holding the country code in its second byte
-  uint8_t CountryCode() const { return uint8_t(countryWord >> 8); }
+// The cartridge's ROM header as a source has it: a save state of some kinds carries a copy of
+// it; the console's cartridge is read over the link, of which only the build and name bytes are
+// asked for.
+struct RomHeader {
+  enum class Origin {
+    SaveStateCopy,          // a copy in a save state that is known by its content
+    UnmarkedSaveStateCopy,  // a copy in a file with no mark of its kind: its name must say what it is
+    Cartridge,              // the cartridge itself
+  };
+  Origin origin = Origin::SaveStateCopy;
+  std::array<uint8_t, 0x40> bytes{};  // in the cartridge's byte order
+
+  uint32_t NameWord() const { return LoadBe32(bytes.data() + 0x20); }
+  uint32_t CountryWord() const { return LoadBe32(bytes.data() + 0x3C); }
+  uint8_t CountryCode() const { return bytes[0x3E]; }
 };
 
 // Where a write-back goes for a source that makes a new file; sources that write in place (the
 // console, a running emulator) need no target.
 struct CommitTarget {
   std::string path;
+  // The bytes of memory the loaded game has: a file shorter than a save state of it is refused.
+  uint32_t memorySize = 0;
   JobControl* job = nullptr;  // hears the bytes written, and may stop before the file is begun
+  // Where set, a file source hands the new file's bytes over here instead of writing a file.
+  std::vector<uint8_t>* bytes = nullptr;
 };
 
 class MemorySource {
@@ -37,8 +53,9 @@ class MemorySource {
   virtual std::string Kind() const = 0;
   // Whether the source is a file, whose write-back makes a new file at a target.
   virtual bool WritesNewFile() const = 0;
-  // The copy of the ROM header that the source carries, where it carries one.
-  virtual std::optional<RomHeaderWords> RomHeader() const { return std::nullopt; }
+  // The ROM header, where the source has one: nothing for a save state that carries only the ROM's
+  // MD5 (its game is told from memory); a failure when a read did not arrive.
+  virtual Result<std::optional<RomHeader>> ReadRomHeader() { return std::optional<RomHeader>(); }
   // Bytes of game memory from address 0 that the source holds; reads beyond them give zeros.
   virtual uint32_t MemorySize() const = 0;
 

@@ -102,7 +102,7 @@ Result<std::vector<uint8_t>> MakeSampleSaveState(const SampleOptions& options) {
   if (!memory) return Result<std::vector<uint8_t>>::Fail(memory.message());
 
   const GameKind game = options.game;
-  std::vector<uint8_t> file(SaveStateEnd(game), 0);
+  std::vector<uint8_t> file(PjStateSize(MemoryImageSize(game)), 0);
   // The ROM header as the cartridge holds it (big-endian), stored word by word little-endian.
   uint8_t header[0x40] = {0x80, 0x37, 0x12, 0x40};
   const char* name = game == GameKind::FirstGame ? "BRASSWING           " : "QUILTWORK           ";
@@ -115,9 +115,9 @@ Result<std::vector<uint8_t>> MakeSampleSaveState(const SampleOptions& options) {
   StoreLe32(file.data(), kPjMagic);
   StoreLe32(file.data() + 4, MemoryImageSize(game));
   for (size_t i = 0; i < sizeof header; ++i) file[8 + (i ^ 3)] = header[i];
-  for (size_t i = 0; i < memory->size(); ++i) file[kMemoryImageOffset + (i ^ 3)] = memory.value()[i];
+  for (size_t i = 0; i < memory->size(); ++i) file[kPjMemoryOffset + (i ^ 3)] = memory.value()[i];
   // Recognisable bytes after the image, which every copy must carry along.
-  for (size_t i = kMemoryImageOffset + memory->size(); i < file.size(); ++i) file[i] = uint8_t(i * 31 + 7);
+  for (size_t i = kPjMemoryOffset + memory->size(); i < file.size(); ++i) file[i] = uint8_t(i * 31 + 7);
   return file;
 }
 

@@ -13,7 +13,9 @@ bool HasPjMagic(std::span<const uint8_t> bytes) {
   return magic == kPjMagic || magic == kPj4Magic;
 }
 
-Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::string& what) {
+Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::string& what,
+                                std::optional<uint64_t> fileSize) {
+  const uint64_t size = fileSize.value_or(bytes.size());
   using R = Result<PjLayout>;
   if (!HasPjMagic(bytes)) return R::Fail(what + " does not start with a Project 64 save state's first word.");
   PjLayout layout;
@@ -23,10 +25,10 @@ Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::strin
   if (declared != 0x400000 && declared != 0x800000)
     return R::Fail(what + " gives its memory size as " + std::to_string(declared) +
                    " bytes; a save state holds 4 MiB or 8 MiB (4194304 or 8388608 bytes).");
-  if (bytes.size() < layout.memoryOffset)
-    return R::Fail(what + " is too short to be a Project 64 save state: it holds " + std::to_string(bytes.size()) +
+  if (size < layout.memoryOffset)
+    return R::Fail(what + " is too short to be a Project 64 save state: it holds " + std::to_string(size) +
                    " bytes, and the memory image starts at byte " + std::to_string(layout.memoryOffset) + ".");
-  layout.memorySize = std::min<size_t>(declared, bytes.size() - layout.memoryOffset);
+  layout.memorySize = size_t(std::min<uint64_t>(declared, size - layout.memoryOffset));
   return layout;
 }
 

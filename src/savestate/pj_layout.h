@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,6 +22,9 @@ inline constexpr size_t kPjNameWordOffset = 0x28;
 inline constexpr size_t kPjCountryWordOffset = 0x44;
 inline constexpr size_t kPjTrailerSize = 0x2000;  // DMEM and IMEM
 
+// The length of an older-layout state holding a memory image of this size.
+inline constexpr size_t PjStateSize(size_t memorySize) { return kPjMemoryOffset + memorySize + kPjTrailerSize; }
+
 struct PjLayout {
   bool wide = false;  // the 0x25EF3FAC layout
   size_t memoryOffset = 0;
@@ -32,6 +36,8 @@ bool HasPjMagic(std::span<const uint8_t> bytes);
 uint32_t LoadPjMagic(std::span<const uint8_t> bytes);
 
 // Where the memory image lies. what names the bytes in messages ("The file", "The zip entry x").
-Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::string& what);
+// fileSize: the length of the whole, where bytes are only its first part.
+Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::string& what,
+                                std::optional<uint64_t> fileSize = std::nullopt);
 
 }  // namespace visograft

@@ -1,131 +1,259 @@
 #include "savestate/save_state.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
+#include "common/big_buffer.h"
 #include "common/file_io.h"
-#include "common/unique_fd.h"
-#include "memory/memory_address.h"
-#include "savestate/pj_layout.h"
+#include "common/text_format.h"
+#include "savestate/pj_codec.h"
+#include "savestate/state_codecs.h"
 
 namespace visograft {
 
-SaveStateFile SaveStateFile::FromBytes(std::vector<uint8_t> bytes) {
-  auto owner = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-  const size_t size = owner->size();
-  return SaveStateFile(std::shared_ptr<const uint8_t>(owner, owner->data()), size, SaveStateKind::Pj,
-                       kMemoryImageOffset);
-}
-
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
+// The file is read in chunks of this size, each once, where the load looks.
+constexpr size_t kChunkBytes = size_t(256) << 10;
+// The highest game address is 0x0FFFFFFF: nothing of a larger file beyond the image's word at it
+// is ever read.
+constexpr size_t kLargestUsefulTail = size_t(kPhysicalAddressMask) + 4;
 
-// Fresh memory for a file of this size. A save state is megabytes that are read once from
-// front to back: huge pages let the kernel hand them out in a few faults instead of one per
-// 4 KiB page, which would cost more than the read itself.
-std::shared_ptr<uint8_t> AllocateFileBuffer(size_t size) {
-  if (size < kHugePage) return std::shared_ptr<uint8_t>(new uint8_t[size == 0 ? 1 : size], std::default_delete<uint8_t[]>());
-  const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
-  void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
-  const auto address = reinterpret_cast<uintptr_t>(memory);
-  auto* aligned = reinterpret_cast<uint8_t*>((address + kHugePage - 1) / kHugePage * kHugePage);
-  ::madvise(aligned, mapped - kHugePage, MADV_HUGEPAGE);
-  return std::shared_ptr<uint8_t>(aligned, [memory, mapped](uint8_t*) { ::munmap(memory, mapped); });
-}
+const UnmarkedPjCodec kUnmarkedPj;
 
 }  // namespace
 
-Result<SaveStateFile> ReadSaveStateFile(const std::string& path) {
-  using R = Result<SaveStateFile>;
+SaveStateFile::~SaveStateFile() = default;
+
+Result<std::unique_ptr<SaveStateFile>> ReadSaveStateFile(const std::string& path, const HoldsGame& holdsGame) {
+  using R = Result<std::unique_ptr<SaveStateFile>>;
   // Non-blocking, so that a FIFO named as a save state cannot hang the open.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return R::Fail(DescribeErrno("Cannot open", path));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return R::Fail(DescribeErrno("Cannot read", path));
   if (!S_ISREG(info.st_mode)) return R::Fail("Cannot read " + path + ": it is not a regular file.");
-  // The highest game address is 0x0FFFFFFF; nothing of a larger file beyond its word is ever read.
-  constexpr size_t kLargestUsefulFile = size_t(kMemoryImageOffset) + kPhysicalAddressMask + 4;
-  const size_t size = std::min(size_t(info.st_size), kLargestUsefulFile);
-  std::shared_ptr<uint8_t> bytes = AllocateFileBuffer(size);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd.get(), bytes.get() + done, size - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return R::Fail(DescribeErrno("Cannot read", path));
-    }
-    if (got == 0) break;  // the file shrank while it was read: what was there is what it holds
-    done += size_t(got);
-  }
-  const std::span<const uint8_t> read(bytes.get(), done);
+  auto identity = IdentifyOpenFile(fd.get());
+  if (!identity) return R::Fail(identity.message());
 
-  if (HasContainerMagic(read)) {
-    auto unpacked = UnpackSaveState(read);
-    if (!unpacked) return R::Fail(path + ": " + unpacked.message());
-    auto container = std::make_shared<const UnpackedSaveState>(std::move(unpacked.value()));
-    const std::vector<uint8_t>& stateBytes = container->state;
-    SaveStateFile state(std::shared_ptr<const uint8_t>(container, stateBytes.data()), stateBytes.size(),
-                        container->kind, container->memoryOffset);
-    state.imageEnd_ = container->memoryOffset + container->memorySize;
-    state.hasRomHeader_ = container->hasRomHeader;
-    state.byContent_ = true;
-    state.sizeOnDisk_ = uint64_t(info.st_size);
-    state.container_ = std::move(container);
+  uint8_t head[kInPlaceHeadBytes];
+  size_t headSize = 0;
+  while (headSize < sizeof head) {
+    const ssize_t got = ::pread(fd.get(), head + headSize, sizeof head - headSize, off_t(headSize));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return R::Fail(DescribeErrno("Cannot read", path));
+    if (got == 0) break;
+    headSize += size_t(got);
+  }
+  const uint64_t fileSize = uint64_t(info.st_size);
+  const std::span<const uint8_t> headBytes(head, headSize);
+  const StateCodec* codec = SniffStateCodec(headBytes, fileSize);
+  const bool byContent = codec != nullptr;
+  if (codec == nullptr) codec = &kUnmarkedPj;
+
+  std::unique_ptr<SaveStateFile> state(new SaveStateFile());
+  state->path_ = path;
+  state->byContent_ = byContent;
+  state->sizeOnDisk_ = fileSize;
+  state->identity_ = identity.value();
+  if (codec->ReadsInPlace()) {
+    auto layout = codec->LocateInPlace(headBytes, fileSize, path);
+    if (!layout) return R::Fail(layout.message());
+    state->codec_ = codec;
+    state->imageOffset_ = layout->memoryOffset;
+    state->trailerBytes_ = layout->trailerBytes;
+    state->romHeaderOffset_ = layout->romHeaderOffset;
+    state->size_ = size_t(std::min<uint64_t>(fileSize, layout->memoryOffset + kLargestUsefulTail));
+    state->memorySize_ = uint32_t(std::min<uint64_t>(state->size_ - std::min(state->size_, state->imageOffset_),
+                                                      uint64_t(kPhysicalAddressMask) + 1));
+    state->data_ = AllocateBigBuffer(state->size_);
+    state->chunkRead_.assign((state->size_ + kChunkBytes - 1) / kChunkBytes, false);
+    state->fd_ = std::move(fd);
     return state;
   }
 
-  // The emulator's own layouts, read in place: no copy beyond the one read.
-  size_t imageOffset = kMemoryImageOffset;
-  SaveStateKind kind = SaveStateKind::Pj;
-  const bool magic = HasPjMagic(read);
-  if (magic) {
-    auto layout = LocatePjLayout(read, path);
-    if (!layout) return R::Fail(layout.message());
-    imageOffset = layout->memoryOffset;
-    if (layout->wide) kind = SaveStateKind::Pj4;
-  } else if (size_t(info.st_size) < kMemoryImageOffset) {
-    return R::Fail(path + " is too short to be a Project 64 save state: it holds " + std::to_string(info.st_size) +
-                   " bytes, and the memory image starts at byte " + std::to_string(kMemoryImageOffset) + ".");
+  // A packed kind is read whole and unpacked once; the file is not needed again.
+  if (fileSize > kMaxUnpackedStateBytes)
+    return R::Fail(path + " holds " + std::to_string(fileSize) + " bytes, more than any save state does; it is refused.");
+  std::vector<uint8_t> bytes(fileSize);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(fd.get(), bytes.data() + done, bytes.size() - done, off_t(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return R::Fail(DescribeErrno("Cannot read", path));
+    if (got == 0) break;
+    done += size_t(got);
   }
-  if (done < imageOffset) return R::Fail(path + " changed while it was read.");
-  SaveStateFile state(std::move(bytes), done, kind, imageOffset);
-  state.byContent_ = magic;
-  state.sizeOnDisk_ = uint64_t(info.st_size);
+  bytes.resize(done);
+  auto fromBytes = SaveStateFile::FromBytes(std::move(bytes), path, holdsGame);
+  if (!fromBytes) return fromBytes;
+  fromBytes.value()->sizeOnDisk_ = fileSize;
+  fromBytes.value()->identity_ = identity.value();
+  return fromBytes;
+}
+
+Result<std::unique_ptr<SaveStateFile>> SaveStateFile::FromBytes(std::vector<uint8_t> bytes, const std::string& path,
+                                                                const HoldsGame& holdsGame) {
+  using R = Result<std::unique_ptr<SaveStateFile>>;
+  const std::span<const uint8_t> head(bytes.data(), std::min(bytes.size(), kInPlaceHeadBytes));
+  const StateCodec* sniffed = SniffStateCodec(head, bytes.size());
+  Result<UnpackedState> unpacked = Result<UnpackedState>::Fail("");
+  if (sniffed == nullptr) {
+    auto layout = kUnmarkedPj.LocateInPlace(head, bytes.size(), path);
+    if (!layout) return R::Fail(layout.message());
+    unpacked = kUnmarkedPj.Unpack(bytes, holdsGame);
+  } else {
+    unpacked = UnpackSaveState(bytes, holdsGame);
+    if (!unpacked) return R::Fail((path.empty() ? std::string() : path + ": ") + unpacked.message());
+  }
+  std::unique_ptr<SaveStateFile> state(new SaveStateFile());
+  state->path_ = path;
+  state->byContent_ = sniffed != nullptr;
+  state->sizeOnDisk_ = bytes.size();
+  state->unpacked_ = std::move(unpacked.value());
+  state->codec_ = state->unpacked_.codec;
+  state->imageOffset_ = state->unpacked_.memoryOffset;
+  state->romHeaderOffset_ = state->unpacked_.romHeaderOffset;
+  auto owner = std::make_shared<std::vector<uint8_t>>(std::move(state->unpacked_.state));
+  state->unpacked_.state.clear();
+  state->size_ = owner->size();
+  state->data_ = std::shared_ptr<uint8_t>(owner, owner->data());
+  if (state->codec_->ReadsInPlace()) {
+    // The plain layouts read as far as the bytes go, trailer and all.
+    state->size_ = std::min(state->size_, state->imageOffset_ + kLargestUsefulTail);
+    state->memorySize_ = uint32_t(std::min<size_t>(state->size_ - std::min(state->size_, state->imageOffset_),
+                                                    size_t(kPhysicalAddressMask) + 1));
+    auto layout = state->codec_->LocateInPlace(head, bytes.size(), path);
+    state->trailerBytes_ = layout ? layout->trailerBytes : 0;
+  } else {
+    state->memorySize_ = uint32_t(state->unpacked_.memorySize);
+  }
   return state;
 }
 
-Result<std::vector<uint8_t>> EncodeSaveStateFile(const SaveStateFile& original, std::span<const uint8_t> patchedImage) {
-  using R = Result<std::vector<uint8_t>>;
-  const std::span<const uint8_t> source = original.bytes();
-  const size_t imageStart = original.imageOffset();
-  if (original.container_ != nullptr) {
-    const UnpackedSaveState& container = *original.container_;
-    if (patchedImage.size() > container.memorySize)
-      return R::Fail("A memory image of " + std::to_string(patchedImage.size()) + " bytes is larger than the " +
-                     std::to_string(container.memorySize) + " bytes the save state holds.");
-    std::vector<uint8_t> state(source.begin(), source.end());
-    std::copy(patchedImage.begin(), patchedImage.end(), state.begin() + std::ptrdiff_t(imageStart));
-    return PackSaveState(container, state);
+bool SaveStateFile::Ensure(size_t offset, size_t length) {
+  if (!fd_ || length == 0) return true;
+  const size_t end = std::min(size_, offset + length);
+  for (size_t chunk = offset / kChunkBytes; chunk * kChunkBytes < end; ++chunk) {
+    if (chunkRead_[chunk]) continue;
+    const size_t from = chunk * kChunkBytes;
+    const size_t want = std::min(kChunkBytes, size_ - from);
+    size_t done = 0;
+    while (done < want) {
+      const ssize_t got = ::pread(fd_.get(), data_.get() + from + done, want - done, off_t(from + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // cut short meanwhile: the identity check says so
+      done += size_t(got);
+    }
+    chunkRead_[chunk] = true;
   }
-  if (patchedImage.size() > kPhysicalAddressMask + size_t(1))
-    return R::Fail("A memory image of " + std::to_string(patchedImage.size()) + " bytes is larger than any console's.");
-  std::vector<uint8_t> out(source.begin(), source.end());
-  if (out.size() < imageStart + patchedImage.size()) out.resize(imageStart + patchedImage.size(), 0);
-  std::copy(patchedImage.begin(), patchedImage.end(), out.begin() + std::ptrdiff_t(imageStart));
-  return out;
+  return true;
 }
 
-size_t SaveStateFile::StateEnd(size_t imageSize) const {
-  if (container_ != nullptr) return size_;
-  return imageOffset_ + imageSize + kSaveStateTrailer;
+Status SaveStateFile::EnsureWhole() {
+  if (!fd_) return {};
+  (void)Ensure(0, size_);
+  auto now = IdentifyOpenFile(fd_.get());
+  if (!now || !(now.value() == identity_))
+    return Status::Fail(path_ + " has changed since it was loaded; load it again before writing its faces back.");
+  fd_ = UniqueFd();
+  return {};
+}
+
+Result<std::optional<RomHeader>> SaveStateFile::ReadRomHeader() {
+  if (!romHeaderOffset_) return std::optional<RomHeader>();
+  RomHeader header;
+  if (!byContent_) header.origin = RomHeader::Origin::UnmarkedSaveStateCopy;
+  (void)Ensure(*romHeaderOffset_, header.bytes.size());
+  const std::span<const uint8_t> bytes(data_.get(), size_);
+  CopyFromImage(bytes.subspan(std::min(size_, *romHeaderOffset_)), WordOrder::LittleEndianWords, 0, header.bytes);
+  return std::optional<RomHeader>(header);
+}
+
+bool SaveStateFile::Read(uint32_t address, std::span<uint8_t> out) {
+  const uint64_t end = uint64_t(address) + out.size();
+  if (address < memorySize_) (void)Ensure(imageOffset_ + (address & ~3u), size_t(std::min<uint64_t>(end, memorySize_) - (address & ~3u) + 3));
+  const std::span<const uint8_t> image(data_.get() + std::min(size_, imageOffset_), memorySize_);
+  CopyFromImage(image, unpacked_.order, address, out);
+  return true;
+}
+
+bool SaveStateFile::Write(uint32_t address, std::span<const uint8_t> bytes) {
+  if (uint64_t(address) + bytes.size() > uint64_t(kPhysicalAddressMask) + 1) return false;
+  patches_.push_back({address, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+  return true;
+}
+
+Result<std::vector<uint8_t>> SaveStateFile::Build(const std::function<bool(std::vector<uint8_t>& state)>& patch) {
+  using R = Result<std::vector<uint8_t>>;
+  if (Status whole = EnsureWhole(); !whole) return R::Fail(whole.message());
+  std::vector<uint8_t> state(data_.get(), data_.get() + size_);
+  if (!patch(state)) return R::Fail("The new faces lie beyond the memory image of " + path_ + ".");
+  if (codec_->ReadsInPlace()) return state;
+  UnpackedState loaded = unpacked_;
+  loaded.state.assign(data_.get(), data_.get() + size_);
+  return PackSaveState(loaded, state);
+}
+
+Status SaveStateFile::Commit(const CommitTarget& target) {
+  std::vector<Patch> patches = std::move(patches_);
+  patches_.clear();
+  // A state read in place ends after the loaded game's image and the trailer; nothing further of
+  // the source is carried. A packed kind keeps its own length, which its emulator checks.
+  const size_t end = codec_->ReadsInPlace() ? imageOffset_ + target.memorySize + trailerBytes_ : size_;
+  if (size_ < end || memorySize_ < target.memorySize)
+    return Status::Fail(Format("%s holds %zu bytes, fewer than the %zu bytes of a save state of this game. Nothing was "
+                               "written.",
+                               path_.c_str(), size_, end));
+  const WordOrder order = unpacked_.order;
+  const size_t imageOffset = imageOffset_;
+  const uint32_t memorySize = memorySize_;
+  auto bytes = Build([&](std::vector<uint8_t>& state) {
+    const std::span<uint8_t> image(state.data() + imageOffset, memorySize);
+    for (const Patch& p : patches)
+      if (!CopyIntoImage(image, order, p.address, p.bytes)) return false;
+    if (codec_->ReadsInPlace()) state.resize(end);
+    return true;
+  });
+  if (!bytes) return Status::Fail(bytes.message() + " Nothing was written.");
+  if (target.bytes != nullptr) {
+    *target.bytes = std::move(bytes.value());
+    return {};
+  }
+  // The file is written whole or not at all: the last point to stop is before it is begun.
+  if (target.job != nullptr) {
+    target.job->Report(0, bytes->size());
+    if (target.job->Cancelled()) return Status::Fail("The write was cancelled before the file was begun.");
+  }
+  if (Status written = WriteFileAtomically(target.path, bytes.value(), Flush::ToDisk); !written)
+    return Status::Fail(written.message() + " Nothing was written.");
+  if (target.job != nullptr) target.job->Report(bytes->size(), bytes->size());
+  return {};
+}
+
+Result<std::vector<uint8_t>> SaveStateFile::MemoryImage() {
+  std::vector<uint8_t> image(memorySize_);
+  (void)Read(0, image);
+  if (Status whole = EnsureWhole(); !whole) return Result<std::vector<uint8_t>>::Fail(whole.message());
+  return image;
+}
+
+Result<std::vector<uint8_t>> SaveStateFile::WithMemoryImage(std::span<const uint8_t> image) {
+  const WordOrder order = unpacked_.order;
+  const size_t imageOffset = imageOffset_;
+  const bool grows = codec_->ReadsInPlace();
+  const uint32_t memorySize = memorySize_;
+  return Build([&](std::vector<uint8_t>& state) {
+    if (!grows && image.size() > memorySize) return false;
+    if (state.size() < imageOffset + image.size()) state.resize(imageOffset + image.size(), 0);
+    return CopyIntoImage(std::span<uint8_t>(state).subspan(imageOffset, image.size()), order, 0, image);
+  });
 }
 
 }  // namespace visograft

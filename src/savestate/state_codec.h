@@ -21,6 +21,9 @@ namespace visograft {
 // larger is refused before it costs more memory or time.
 inline constexpr size_t kMaxUnpackedStateBytes = size_t(64) << 20;
 
+// The first bytes of a file that sniffing and an in-place layout may look at.
+inline constexpr size_t kInPlaceHeadBytes = 4096;
+
 // Whatever a codec must keep of the file to pack it again (zip entries, a gzip header, RetroArch
 // blocks); each codec derives its own.
 struct CarriedParts {
@@ -36,10 +39,10 @@ struct UnpackedState {
   size_t memoryOffset = 0;  // of the memory image within state
   size_t memorySize = 0;
   WordOrder order = WordOrder::LittleEndianWords;
-  // Where the copy of the ROM header's name and country words lies within state, for the kinds
-  // that carry one; the others carry at most the ROM's MD5, and the game is told from memory.
-  std::optional<size_t> nameWordOffset;
-  std::optional<size_t> countryWordOffset;
+  // Where the copy of the ROM header's 64 bytes lies within state, as little-endian words, for
+  // the kinds that carry one; the others carry at most the ROM's MD5, and the game is told from
+  // memory.
+  std::optional<size_t> romHeaderOffset;
   std::string romMd5;
   std::shared_ptr<const CarriedParts> carried;
 
@@ -49,6 +52,13 @@ struct UnpackedState {
 // Whether an image holds a game this program knows: the kinds whose memory has no fixed place
 // look for the one stretch that does. Given by the layer that knows the games.
 using HoldsGame = std::function<bool(MemorySource& image)>;
+
+// Where the parts of a file of a kind that is read in place lie, told from its first bytes.
+struct InPlaceLayout {
+  size_t memoryOffset = 0;
+  size_t trailerBytes = 0;  // that a whole state holds after its memory image
+  std::optional<size_t> romHeaderOffset;
+};
 
 class StateCodec {
  public:
@@ -70,6 +80,17 @@ class StateCodec {
   // The file bytes holding newState, which is loaded.state with changes inside the memory image
   // only (same size); everything carried along is written again as it was.
   virtual Result<std::vector<uint8_t>> Pack(const UnpackedState& loaded, std::span<const uint8_t> newState) const = 0;
+  // Whether files of this kind are read in place, only where the load looks (no container, a
+  // fixed layout), instead of through Unpack.
+  virtual bool ReadsInPlace() const { return false; }
+  // For such a kind: the layout, from the file's first bytes (at least kInPlaceHeadBytes of them,
+  // where the file has them) and its size. what names the file in messages.
+  virtual Result<InPlaceLayout> LocateInPlace(std::span<const uint8_t> head, uint64_t fileSize,
+                                              const std::string& what) const {
+    (void)head;
+    (void)fileSize;
+    return Result<InPlaceLayout>::Fail(what + " is not read in place.");
+  }
   // A file of this kind holding the memory of a plain Project 64 state of the older layout, as its
   // emulator would write it: for samples and tests.
   virtual Result<std::vector<uint8_t>> FromPlainPj(std::span<const uint8_t> pjBytes) const = 0;

@@ -37,7 +37,9 @@ constexpr Stretch kSameWidth[] = {
 // The ROM header copy as the cartridge holds it (the state keeps it word by word little-endian).
 uint8_t HeaderByte(std::span<const uint8_t> pj, size_t index) { return pj[kPjRomHeaderOffset + (index ^ 3)]; }
 
-std::string RomName(std::span<const uint8_t> pj) {
+}  // namespace
+
+std::string PjRomName(std::span<const uint8_t> pj) {
   std::string name;
   for (size_t i = 0x20; i < 0x34; ++i) {
     const uint8_t c = HeaderByte(pj, i);
@@ -48,7 +50,7 @@ std::string RomName(std::span<const uint8_t> pj) {
   return name.empty() ? std::string("STATE") : name;
 }
 
-std::string MadeUpMd5(std::span<const uint8_t> pj) {
+std::string MadeUpRomMd5(std::span<const uint8_t> pj) {
   static const char digits[] = "0123456789ABCDEF";
   std::string md5;
   for (int round = 0; round < 2; ++round)
@@ -60,7 +62,12 @@ std::string MadeUpMd5(std::span<const uint8_t> pj) {
   return md5;
 }
 
-std::vector<uint8_t> WidenToPj4(std::span<const uint8_t> pj, size_t memorySize) {
+std::span<const uint8_t> PlainPjImage(std::span<const uint8_t> pj) {
+  return pj.subspan(kPjMemoryOffset, pj.size() - kPjMemoryOffset - kPjTrailerSize);
+}
+
+std::vector<uint8_t> WidenToPj4(std::span<const uint8_t> pj) {
+  const size_t memorySize = PlainPjImage(pj).size();
   std::vector<uint8_t> wide(kPj4MemoryOffset + memorySize + kPjTrailerSize, 0);
   StoreLe32(wide.data(), kPj4Magic);
   StoreLe32(wide.data() + 4, uint32_t(memorySize));
@@ -77,7 +84,7 @@ std::vector<uint8_t> WidenToPj4(std::span<const uint8_t> pj, size_t memorySize) 
   return wide;
 }
 
-Result<std::vector<uint8_t>> Zipped(std::span<const uint8_t> state, const std::string& romName) {
+Result<std::vector<uint8_t>> ZipPjState(std::span<const uint8_t> state, const std::string& romName) {
   ZipContainer container;
   ZipEntry main;
   main.name = romName + ".pj";
@@ -100,9 +107,7 @@ Result<std::vector<uint8_t>> Zipped(std::span<const uint8_t> state, const std::s
   return WriteZipState(container, state);
 }
 
-}  // namespace
-
-Result<std::vector<uint8_t>> ConvertPjToKind(std::span<const uint8_t> pjBytes, SaveStateKind kind) {
+Result<std::vector<uint8_t>> NormalizedPlainPj(std::span<const uint8_t> pjBytes) {
   using R = Result<std::vector<uint8_t>>;
   const uint32_t magic = LoadLe32(pjBytes, 0);
   if (magic != kPjMagic && magic != 0) return R::Fail("The sample to convert is not of the older Project 64 layout.");
@@ -116,22 +121,7 @@ Result<std::vector<uint8_t>> ConvertPjToKind(std::span<const uint8_t> pjBytes, S
   std::vector<uint8_t> pj(pjBytes.begin(), pjBytes.end());
   StoreLe32(pj.data(), kPjMagic);
   StoreLe32(pj.data() + 4, uint32_t(memorySize));
-  const std::span<const uint8_t> image(pj.data() + kPjMemoryOffset, memorySize);
-
-  switch (kind) {
-    case SaveStateKind::Pj: return pj;
-    case SaveStateKind::Pj4: return WidenToPj4(pj, memorySize);
-    case SaveStateKind::PjZip: return Zipped(pj, RomName(pj));
-    case SaveStateKind::Pj4Zip: return Zipped(WidenToPj4(pj, memorySize), RomName(pj));
-    case SaveStateKind::Mupen64Plus: {
-      GzipContainer header;
-      header.operatingSystem = 3;  // what zlib's gzwrite writes on Unix
-      return WriteGzipState(header, MakeM64pState(image, MadeUpMd5(pj)));
-    }
-    case SaveStateKind::RetroArch:
-      return WriteRzip(MakeRastate(MakeM64pState(image, MadeUpMd5(pj))), kRzipDefaultChunkSize);
-  }
-  return R::Fail("Unknown save state kind.");
+  return pj;
 }
 
 }  // namespace visograft

@@ -6,12 +6,6 @@ namespace visograft {
 
 namespace {
 
-// A byte of the ROM header copy, which the file stores as little-endian words from offset 8.
-uint8_t HeaderByte(std::span<const uint8_t> state, uint32_t offset) {
-  const size_t at = 8 + (offset ^ 3);
-  return at < state.size() ? state[at] : 0;
-}
-
 // The cartridge of a game told from memory. The second game's name bytes are left zero: the link
 // only ever asks whether they are the first game's.
 SimulatedCartridge CartridgeFor(const GameCandidate& candidate) {
@@ -32,17 +26,17 @@ SimulatedCartridge CartridgeFor(const GameCandidate& candidate) {
 
 }  // namespace
 
-Result<SimulatedCartridge> CartridgeForChosenGame(const SaveStateFile& state, const GameChoice& choice) {
+Result<SimulatedCartridge> CartridgeForChosenGame(SaveStateFile& state, const GameChoice& choice) {
   using R = Result<SimulatedCartridge>;
-  if (!state.hasRomHeader()) {
+  auto read = state.ReadRomHeader();
+  if (!read) return R::Fail(read.message());
+  if (!read.value()) {
     const std::vector<GameCandidate> candidates = ApplyGameChoice(GameCandidatesFromMemory(state), choice);
     if (candidates.size() != 1) return R::Fail(UndecidedGameMessage(candidates));
     return CartridgeFor(candidates.front());
   }
-  if (state.bytes().size() < kMemoryImageOffset)
-    return R::Fail("The save state is too short: it holds " + std::to_string(state.bytes().size()) +
-                   " bytes, and the memory image starts at byte " + std::to_string(kMemoryImageOffset) + ".");
-  const uint32_t name = state.NameWord();
+  const RomHeader& header = *read.value();
+  const uint32_t name = header.NameWord();
   GameKind game;
   if (name == kFirstGameNameWord) game = GameKind::FirstGame;
   else if (name == kSecondGameNameWord || name == kSecondGameNameWordUpper) game = GameKind::SecondGame;
@@ -50,7 +44,7 @@ Result<SimulatedCartridge> CartridgeForChosenGame(const SaveStateFile& state, co
 
   SimulatedCartridge cartridge;
   cartridge.memorySize = MemoryImageSize(game);
-  const uint8_t country = state.CountryCode();
+  const uint8_t country = header.CountryCode();
   if (country == 0x45) {
     cartridge.buildBytes[0] = 0xDC;
     cartridge.buildBytes[1] = 0xBC;
@@ -64,23 +58,25 @@ Result<SimulatedCartridge> CartridgeForChosenGame(const SaveStateFile& state, co
   } else {
     // The first, second, fifth and sixth characters of the cartridge's name.
     const uint32_t picked[4] = {0x20, 0x21, 0x24, 0x25};
-    for (int i = 0; i < 4; ++i) cartridge.nameBytes[i] = HeaderByte(state.bytes(), picked[i]);
+    for (int i = 0; i < 4; ++i) cartridge.nameBytes[i] = header.bytes[picked[i]];
   }
   return cartridge;
 }
 
-Result<SimulatedCartridge> CartridgeForSaveState(const SaveStateFile& state) { return CartridgeForChosenGame(state, {}); }
+Result<SimulatedCartridge> CartridgeForSaveState(SaveStateFile& state) { return CartridgeForChosenGame(state, {}); }
 
-Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(SaveStateFile state,
+Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(std::unique_ptr<SaveStateFile> state,
                                                               const SimulatedConsoleOptions& options) {
-  auto cartridge = CartridgeForSaveState(state);
+  auto cartridge = CartridgeForSaveState(*state);
   if (!cartridge) return Status::Fail(cartridge.message());
   return SimulatedConsole::FromSaveState(std::move(state), cartridge.value(), options);
 }
 
 Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(std::vector<uint8_t> stateBytes,
                                                               const SimulatedConsoleOptions& options) {
-  return MakeSimulatedConsole(SaveStateFile::FromBytes(std::move(stateBytes)), options);
+  auto state = SaveStateFile::FromBytes(std::move(stateBytes));
+  if (!state) return Status::Fail(state.message());
+  return MakeSimulatedConsole(std::move(state.value()), options);
 }
 
 }  // namespace visograft

@@ -14,11 +14,11 @@ namespace visograft {
 
 // Refuses a save state of neither game. A state without a ROM header serves the one game its
 // memory fits, or the one chosen; it is refused when neither decides.
-Result<SimulatedCartridge> CartridgeForSaveState(const SaveStateFile& state);
-Result<SimulatedCartridge> CartridgeForChosenGame(const SaveStateFile& state, const GameChoice& choice);
+Result<SimulatedCartridge> CartridgeForSaveState(SaveStateFile& state);
+Result<SimulatedCartridge> CartridgeForChosenGame(SaveStateFile& state, const GameChoice& choice);
 
 // A simulated console serving the save state's memory with its game's cartridge.
-Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(SaveStateFile state,
+Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(std::unique_ptr<SaveStateFile> state,
                                                               const SimulatedConsoleOptions& options);
 Result<std::unique_ptr<SimulatedConsole>> MakeSimulatedConsole(std::vector<uint8_t> stateBytes,
                                                               const SimulatedConsoleOptions& options);

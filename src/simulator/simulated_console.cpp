@@ -7,6 +7,7 @@
 #include "console/console_commands.h"
 #include "console/console_link.h"
 #include "memory/memory_address.h"
+#include "savestate/pj_layout.h"
 
 namespace visograft {
 
@@ -22,14 +23,19 @@ constexpr uint32_t kCartridgeEnd = 0x1FC00000;
 constexpr uint32_t kCartridgeBuildOffset = 0x0E;
 constexpr uint32_t kCartridgeNameOffset = 0x20;
 // Nothing beyond the largest game address is ever served; a bigger file is no save state.
-constexpr size_t kLargestStateFile = size_t(kMemoryImageOffset) + kPhysicalAddressMask + 1 + kSaveStateTrailer;
+constexpr size_t kLargestStateFile = size_t(kPjMemoryOffset) + kPhysicalAddressMask + 1 + kPjTrailerSize;
 
 }  // namespace
 
-std::unique_ptr<SimulatedConsole> SimulatedConsole::FromSaveState(SaveStateFile state,
-                                                                  const SimulatedCartridge& cartridge,
-                                                                  const SimulatedConsoleOptions& options) {
-  return std::unique_ptr<SimulatedConsole>(new SimulatedConsole(std::move(state), cartridge, options));
+Result<std::unique_ptr<SimulatedConsole>> SimulatedConsole::FromSaveState(std::unique_ptr<SaveStateFile> state,
+                                                                          const SimulatedCartridge& cartridge,
+                                                                          const SimulatedConsoleOptions& options) {
+  auto image = state->MemoryImage();
+  if (!image) return Status::Fail(image.message());
+  // A short file gives a console whose missing memory reads as 0; written back, it holds it all.
+  std::vector<uint8_t> memory = std::move(image.value());
+  memory.resize(cartridge.memorySize, 0);
+  return std::unique_ptr<SimulatedConsole>(new SimulatedConsole(std::move(state), std::move(memory), cartridge, options));
 }
 
 Result<std::unique_ptr<SimulatedConsole>> SimulatedConsole::Open(const std::string& path,
@@ -38,20 +44,16 @@ Result<std::unique_ptr<SimulatedConsole>> SimulatedConsole::Open(const std::stri
   using R = Result<std::unique_ptr<SimulatedConsole>>;
   auto state = ReadSaveStateFile(path);
   if (!state) return R::Fail(state.message());
-  if (state->sizeOnDisk() > kLargestStateFile) return R::Fail(path + " is too large to be a Project 64 save state.");
+  if (state.value()->sizeOnDisk() > kLargestStateFile) return R::Fail(path + " is too large to be a Project 64 save state.");
   if (!cartridgeFor) return R::Fail(path + ": nothing says which game this save state holds.");
-  auto cartridge = cartridgeFor(state.value());
+  auto cartridge = cartridgeFor(*state.value());
   if (!cartridge) return R::Fail(path + ": " + cartridge.message());
   return FromSaveState(std::move(state.value()), cartridge.value(), options);
 }
 
-SimulatedConsole::SimulatedConsole(SaveStateFile state, const SimulatedCartridge& cartridge,
-                                   const SimulatedConsoleOptions& options)
-    : state_(std::move(state)), memorySize_(cartridge.memorySize), options_(options) {
-  // A short file gives a console whose missing memory reads as 0; written back, it holds it all.
-  const std::span<const uint8_t> image = state_.image();
-  memory_.assign(image.begin(), image.begin() + std::ptrdiff_t(std::min<size_t>(image.size(), memorySize_)));
-  memory_.resize(memorySize_, 0);
+SimulatedConsole::SimulatedConsole(std::unique_ptr<SaveStateFile> state, std::vector<uint8_t> memory,
+                                   const SimulatedCartridge& cartridge, const SimulatedConsoleOptions& options)
+    : state_(std::move(state)), memory_(std::move(memory)), memorySize_(cartridge.memorySize), options_(options) {
   std::copy(std::begin(cartridge.buildBytes), std::end(cartridge.buildBytes), buildBytes_);
   std::copy(std::begin(cartridge.nameBytes), std::end(cartridge.nameBytes), nameBytes_);
   stopped_ = options_.neverAnswer;
@@ -63,7 +65,7 @@ uint8_t SimulatedConsole::ConsoleByte(uint32_t address) const {
   const uint32_t segment = address & kSegmentMask;
   if (segment != kCachedSegmentBase && segment != kUncachedSegmentBase) return 0;
   const uint32_t physical = address & kSegmentOffsetMask;
-  if (physical < memorySize_) return memory_[physical ^ 3];
+  if (physical < memorySize_) return memory_[physical];
   if (physical < kCartridgeBase || physical >= kCartridgeEnd) return 0;
   const uint32_t offset = physical - kCartridgeBase;
   if (offset - kCartridgeBuildOffset < 2) return buildBytes_[offset - kCartridgeBuildOffset];
@@ -75,16 +77,16 @@ void SimulatedConsole::StoreByte(uint32_t address, uint8_t value) {
   const uint32_t segment = address & kSegmentMask;
   if (segment != kCachedSegmentBase && segment != kUncachedSegmentBase) return;
   const uint32_t physical = address & kSegmentOffsetMask;
-  if (physical < memorySize_) memory_[physical ^ 3] = value;  // the cartridge is read-only
+  if (physical < memorySize_) memory_[physical] = value;  // the cartridge is read-only
 }
 
-std::vector<uint8_t> SimulatedConsole::SaveStateBytes() const {
-  auto bytes = EncodeSaveStateFile(state_, memory_);
+std::vector<uint8_t> SimulatedConsole::SaveStateBytes() {
+  auto bytes = state_->WithMemoryImage(memory_);
   return bytes ? std::move(bytes.value()) : std::vector<uint8_t>();
 }
 
-Status SimulatedConsole::WriteSaveState(const std::string& path) const {
-  auto bytes = EncodeSaveStateFile(state_, memory_);
+Status SimulatedConsole::WriteSaveState(const std::string& path) {
+  auto bytes = state_->WithMemoryImage(memory_);
   if (!bytes) return Status::Fail(bytes.message());
   return WriteFileAtomically(path, bytes.value(), Flush::ToDisk);
 }

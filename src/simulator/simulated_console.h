@@ -39,11 +39,13 @@ struct SimulatedCartridge {
   uint8_t buildBytes[2] = {};
   uint8_t nameBytes[4] = {};
 };
-using CartridgeLookup = std::function<Result<SimulatedCartridge>(const SaveStateFile&)>;
+using CartridgeLookup = std::function<Result<SimulatedCartridge>(SaveStateFile&)>;
 
 class SimulatedConsole : public PortIo {
  public:
-  static std::unique_ptr<SimulatedConsole> FromSaveState(SaveStateFile state, const SimulatedCartridge& cartridge,
+  // A failure when the save state's memory can no longer be read as it was loaded.
+  static Result<std::unique_ptr<SimulatedConsole>> FromSaveState(std::unique_ptr<SaveStateFile> state,
+                                                                 const SimulatedCartridge& cartridge,
                                                          const SimulatedConsoleOptions& options);
   // Reads the save state at path; cartridgeFor says what it serves, or why it cannot.
   static Result<std::unique_ptr<SimulatedConsole>> Open(const std::string& path,
@@ -62,13 +64,14 @@ class SimulatedConsole : public PortIo {
   bool InGame() const { return stage_ == Stage::AwaitingAttention && returnedToGame_; }
 
   // The loaded save state with the memory image replaced by the console's memory as it is now.
-  std::vector<uint8_t> SaveStateBytes() const;
-  Status WriteSaveState(const std::string& path) const;
+  std::vector<uint8_t> SaveStateBytes();
+  Status WriteSaveState(const std::string& path);
 
  private:
   enum class Stage { AwaitingAttention, Probe, Talk, Operands, Data, Trailer };
 
-  SimulatedConsole(SaveStateFile state, const SimulatedCartridge& cartridge, const SimulatedConsoleOptions& options);
+  SimulatedConsole(std::unique_ptr<SaveStateFile> state, std::vector<uint8_t> memory,
+                   const SimulatedCartridge& cartridge, const SimulatedConsoleOptions& options);
 
   void WriteData(uint8_t value);
   void OnAttention();
@@ -81,8 +84,8 @@ class SimulatedConsole : public PortIo {
   void StoreByte(uint32_t address, uint8_t value);
   bool Dead() const;
 
-  SaveStateFile state_;          // as read; its memory image is where memory_ started
-  std::vector<uint8_t> memory_;  // the console's memory, stored as the save state stores its image
+  std::unique_ptr<SaveStateFile> state_;  // as read; its memory image is where memory_ started
+  std::vector<uint8_t> memory_;           // the console's memory, in its own byte order
   uint32_t memorySize_;
   uint8_t buildBytes_[2] = {};
   uint8_t nameBytes_[4] = {};

@@ -1,6 +1,5 @@
 #include "textures/game_version.h"
 
-#include "savestate/save_state.h"
 
 namespace visograft {
 
@@ -33,8 +32,6 @@ std::optional<GameKind> RecognizeSaveState(const std::string& extension, uint32_
 }
 
 uint32_t MemoryImageSize(GameKind game) { return game == GameKind::FirstGame ? 0x400000 : 0x800000; }
-
-uint32_t SaveStateEnd(GameKind game) { return uint32_t(SaveStateFileEnd(MemoryImageSize(game))); }
 
 const char* BuildName(GameBuild build) {
   switch (build) {

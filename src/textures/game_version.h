@@ -34,9 +34,8 @@ uint32_t TableBoundsAddress(GameBuild build);
 // The save-state rule: the extension as the file dialog reports it, and the name word.
 std::optional<GameKind> RecognizeSaveState(const std::string& extension, uint32_t nameWord);
 
-// Bytes of the memory image that a save state of this game holds, and where the file ends.
+// Bytes of the console's memory that the game has, and so a save state of it holds.
 uint32_t MemoryImageSize(GameKind game);
-uint32_t SaveStateEnd(GameKind game);
 
 const char* BuildName(GameBuild build);  // "E", "P", "other"
 

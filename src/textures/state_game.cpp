@@ -8,11 +8,11 @@ namespace visograft {
 
 namespace {
 
-bool HoldsFaceDescriptor(const SaveStateFile& state, GameKind game, ScanRange range) {
+bool HoldsFaceDescriptor(MemorySource& memory, GameKind game, ScanRange range) {
   // One record is enough to know; the scan stops taking records once its table is full.
   std::vector<TextureRecord> table(1);
   int32_t count = 0;
-  ScanForTextures(GameMemory{&state, nullptr}, game, range, table, count);
+  ScanForTextures(memory, game, range, table, count);
   return count > 0;
 }
 
@@ -23,19 +23,20 @@ std::string CandidateName(const GameCandidate& candidate) {
   return std::string("first game, build ") + BuildName(candidate.build);
 }
 
-std::vector<GameCandidate> GameCandidatesFromMemory(const SaveStateFile& state) {
+std::vector<GameCandidate> GameCandidatesFromMemory(MemorySource& memory) {
   std::vector<GameCandidate> candidates;
-  const GameMemory memory{&state, nullptr};
-  const uint32_t imageEnd = std::min(state.ImageEnd(), MemoryImageSize(GameKind::FirstGame));
+  const uint32_t imageEnd = std::min(memory.MemorySize(), MemoryImageSize(GameKind::FirstGame));
   for (GameBuild build : {GameBuild::BuildE, GameBuild::BuildP, GameBuild::BuildOther}) {
     const ScanRange range = ReadFirstGameBounds(memory, build);
-    if (range.start < range.end && range.end <= imageEnd && HoldsFaceDescriptor(state, GameKind::FirstGame, range))
+    if (range.start < range.end && range.end <= imageEnd && HoldsFaceDescriptor(memory, GameKind::FirstGame, range))
       candidates.push_back({GameKind::FirstGame, build});
   }
-  if (HoldsFaceDescriptor(state, GameKind::SecondGame, {kSecondGameScanStart, kSecondGameScanEnd}))
+  if (HoldsFaceDescriptor(memory, GameKind::SecondGame, {kSecondGameScanStart, kSecondGameScanEnd}))
     candidates.push_back({GameKind::SecondGame, GameBuild::BuildOther});
   return candidates;
 }
+
+bool HoldsKnownGame(MemorySource& memory) { return !GameCandidatesFromMemory(memory).empty(); }
 
 std::vector<GameCandidate> ApplyGameChoice(const std::vector<GameCandidate>& candidates, const GameChoice& choice) {
   const std::optional<GameKind> game = choice.build ? GameKind::FirstGame : choice.game;

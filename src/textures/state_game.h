@@ -1,12 +1,12 @@
-// Which game and build a save state holds when it carries no ROM header (mupen64plus and RetroArch
-// states carry only the ROM's MD5): told from the memory image itself, or chosen by the user.
+// Which game and build a source holds when it has no ROM header (mupen64plus and RetroArch states
+// carry only the ROM's MD5): told from the memory itself, or chosen by the user.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "savestate/save_state.h"
+#include "memory/memory_source.h"
 #include "textures/game_version.h"
 
 namespace visograft {
@@ -31,7 +31,10 @@ std::string CandidateName(const GameCandidate& candidate);
 // second game. A first-game build counts when its bounds words give a range inside the image that
 // starts below its end and holds at least one face descriptor; the second game, when its fixed
 // range holds one.
-std::vector<GameCandidate> GameCandidatesFromMemory(const SaveStateFile& state);
+std::vector<GameCandidate> GameCandidatesFromMemory(MemorySource& memory);
+// Whether the memory holds either game, in any build: what a kind of save state whose memory has
+// no fixed place looks for.
+bool HoldsKnownGame(MemorySource& memory);
 
 // The candidates left once the user's choice is applied: a full choice (the second game, or the
 // first with a build) is taken as it stands; a partial one keeps the candidates that agree with it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "common/byte_order.h"
 #include "textures/odd_rows.h"
@@ -12,47 +13,29 @@ namespace visograft {
 namespace {
 
 struct Scan {
-  const GameMemory& memory;
+  MemorySource& memory;
   GameKind game;
-  bool consoleBlocks;  // the first game's console load reads texels and palettes as blocks
 };
 
-// False when the console stopped answering.
+// False when the source stopped answering.
 bool ReadTexels(const Scan& scan, TextureRecord& record, TexelDepth depth) {
   const uint32_t bytes = std::min<uint32_t>(TexelBytes(depth, record.width, record.height), kTexelWords * 4);
   const uint32_t words = bytes / 4;
   if (words == 0) return true;  // a format without a texel size reads nothing
-  if (scan.consoleBlocks) {
-    uint8_t buffer[kTexelWords * 4] = {};
-    if (!scan.memory.console->ReadBlock(record.texelAddress | kCachedSegment, bytes, buffer)) return false;
-    for (uint32_t i = 0; i < words; ++i) record.texels[i] = LoadBe32(buffer + 4 * i);
-    return true;
-  }
-  for (uint32_t i = 0; i < words; ++i) {
-    std::optional<uint32_t> word = scan.memory.TryReadWord((record.texelAddress + 4 * i) & kPhysicalAddressMask);
-    if (!word) return false;
-    record.texels[i] = *word;
-  }
+  uint8_t buffer[kTexelWords * 4] = {};
+  if (!scan.memory.Read(record.texelAddress & kPhysicalAddressMask, std::span(buffer, bytes))) return false;
+  for (uint32_t i = 0; i < words; ++i) record.texels[i] = LoadBe32(buffer + 4 * i);
   return true;
 }
 
-// False when the console stopped answering.
+// False when the source stopped answering. An odd count reads one entry more, which the table
+// has room for, as a word read of the last pair would.
 bool ReadPalette(const Scan& scan, TextureRecord& record, uint32_t paletteAddress) {
   const int32_t count = record.paletteCount;
-  if (scan.consoleBlocks) {
-    uint8_t buffer[kPaletteEntries * 2] = {};
-    if (!scan.memory.console->ReadBlock(paletteAddress | kCachedSegment, uint32_t(2 * count), buffer)) return false;
-    for (int32_t i = 0; i < count; ++i) record.palette[i] = LoadBe16(buffer + 2 * i);
-    return true;
-  }
-  // Two entries per word; an odd count fills one entry more, which the table has room for.
-  for (int32_t i = 0; i < count; i += 2) {
-    std::optional<uint32_t> word =
-        scan.memory.TryReadWord((paletteAddress + 2 * uint32_t(i)) & kPhysicalAddressMask);
-    if (!word) return false;
-    record.palette[i] = uint16_t(*word >> 16);
-    record.palette[i + 1] = uint16_t(*word);
-  }
+  const uint32_t bytes = uint32_t(2 * ((count + 1) / 2 * 2));
+  uint8_t buffer[kPaletteEntries * 2 + 2] = {};
+  if (!scan.memory.Read(paletteAddress & kPhysicalAddressMask, std::span(buffer, bytes))) return false;
+  for (uint32_t i = 0; i < bytes / 2; ++i) record.palette[i] = LoadBe16(buffer + 2 * i);
   return true;
 }
 
@@ -77,8 +60,6 @@ bool MakeRecord(const Scan& scan, TextureRecord& record, uint32_t cursor, uint32
   return ReadPalette(scan, record, paletteAddress);
 }
 
-// readWord is the memory's word read for its source, chosen once for the whole range so that the
-// per-word loop carries no check of the source.
 template <typename ReadWord>
 ScanEnd ScanWith(const Scan& scan, uint32_t start, uint32_t end, std::span<TextureRecord> table, int32_t& count,
                  const ScanHooks& hooks, ReadWord readWord) {
@@ -102,69 +83,58 @@ ScanEnd ScanWith(const Scan& scan, uint32_t start, uint32_t end, std::span<Textu
   return ScanEnd::Complete;
 }
 
-// The console's range comes in block reads: a word read is a whole command of 386 port
-// operations for 4 bytes, where a block costs the same 330 operations of probe, handshake,
-// operands, trailer and return once, and then 14 a byte. At 4 KiB that overhead is under 1% of
-// the block, so a larger block gains nothing, while a real port still moves it in about a tenth
-// of a second: progress and the Cancel button stay lively, and a console that stops answering
-// costs at most one block of what it had sent.
-constexpr uint32_t kScanBlockBytes = 4096;
-
-// Serves the scan's words in order from block reads of the range; the words are those a word
-// read of each address would give.
-class ConsoleBlockReader {
+// The range comes in block reads of the source's preferred size. On the cable a word read is a
+// whole command of 386 port operations for 4 bytes, where a block costs the same 330 operations of
+// probe, handshake, operands, trailer and return once, and then 14 a byte; its 4 KiB blocks keep
+// progress and the Cancel button lively, and a console that stops answering costs at most one
+// block of what it had sent. A file reads in large blocks, only the range it is asked for.
+class BlockReader {
  public:
-  // job, when given, hears of the bytes of the range scanned before each block.
-  ConsoleBlockReader(ConsoleAccess& console, ScanRange range, JobControl* job)
-      : console_(console), start_(range.start), end_(range.end), job_(job) {}
+  // job, when given, hears of the bytes of the range scanned before each block of a source whose
+  // load is paced: its blocks take long enough to show.
+  BlockReader(MemorySource& memory, ScanRange range, JobControl* job)
+      : memory_(memory), start_(range.start), end_(range.end), job_(memory.PacedLoad() ? job : nullptr),
+        buffer_(std::clamp<uint32_t>(memory.PreferredReadSize(), 4, kLargestBlock) & ~3u) {}
 
   // cursor only ever grows by 4 from one call to the next, and stays below the end.
   std::optional<uint32_t> operator()(uint32_t cursor) {
     if (length_ == 0 || cursor - blockStart_ >= length_) {
-      // Whole words up to the first one at or beyond the end, as the word-by-word scan reads.
+      // Whole words up to the first one at or beyond the end, as a word-by-word scan reads.
       const uint64_t words = (uint64_t(end_) - cursor + 3) / 4;
       if (job_ != nullptr) job_->Report(cursor - start_, end_ - start_);
       blockStart_ = cursor;
-      length_ = uint32_t(std::min<uint64_t>(words * 4, kScanBlockBytes));
-      if (!console_.ReadBlock(cursor | kCachedSegment, length_, buffer_)) {
+      length_ = uint32_t(std::min<uint64_t>(words * 4, buffer_.size()));
+      if (!memory_.Read(cursor, std::span(buffer_.data(), length_))) {
         length_ = 0;
         return std::nullopt;
       }
     }
-    return LoadBe32(buffer_ + (cursor - blockStart_));
+    return LoadBe32(buffer_.data() + (cursor - blockStart_));
   }
 
  private:
-  ConsoleAccess& console_;
+  static constexpr uint32_t kLargestBlock = 1u << 20;
+  MemorySource& memory_;
   uint32_t start_;
   uint32_t end_;
   JobControl* job_;
   uint32_t blockStart_ = 0;
   uint32_t length_ = 0;
-  uint8_t buffer_[kScanBlockBytes] = {};
+  std::vector<uint8_t> buffer_;
 };
 
 }  // namespace
 
-ScanEnd ScanForTextures(const GameMemory& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
+ScanEnd ScanForTextures(MemorySource& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
                         int32_t& count, const ScanHooks& hooks) {
-  if (memory.saveState != nullptr) {
-    const SaveStateFile& state = *memory.saveState;
-    const Scan scan{memory, game, false};
-    // Beyond the end of a save state every word reads as 0, which is no descriptor.
-    const uint32_t end = std::min(range.end, state.ImageEnd());
-    return ScanWith(scan, range.start, end, table, count, hooks,
-                    [&state](uint32_t address) -> std::optional<uint32_t> { return state.ReadWord(address); });
-  }
-  const Scan scan{memory, game, game == GameKind::FirstGame && memory.console != nullptr};
-  if (memory.console == nullptr)
-    return ScanWith(scan, range.start, range.end, table, count, hooks,
-                    [](uint32_t) -> std::optional<uint32_t> { return std::nullopt; });
-  ConsoleBlockReader blocks(*memory.console, range, hooks.job);
-  return ScanWith(scan, range.start, range.end, table, count, hooks, std::ref(blocks));
+  const Scan scan{memory, game};
+  // Beyond the end of the source's memory every word reads as 0, which is no descriptor.
+  const uint32_t end = std::min(range.end, memory.MemorySize());
+  BlockReader blocks(memory, {range.start, end}, hooks.job);
+  return ScanWith(scan, range.start, end, table, count, hooks, std::ref(blocks));
 }
 
-std::optional<ScanRange> TryReadFirstGameBounds(const GameMemory& memory, GameBuild build, uint32_t* endAsRead) {
+std::optional<ScanRange> TryReadFirstGameBounds(MemorySource& memory, GameBuild build, uint32_t* endAsRead) {
   const uint32_t tableBounds = TableBoundsAddress(build);
   const std::optional<uint32_t> end = memory.TryReadWord(tableBounds);
   if (!end) return std::nullopt;
@@ -174,7 +144,7 @@ std::optional<ScanRange> TryReadFirstGameBounds(const GameMemory& memory, GameBu
   return ScanRange{(*startWord + 8) & kPhysicalAddressMask, *end & kPhysicalAddressMask};
 }
 
-ScanRange ReadFirstGameBounds(const GameMemory& memory, GameBuild build, uint32_t* endAsRead) {
+ScanRange ReadFirstGameBounds(MemorySource& memory, GameBuild build, uint32_t* endAsRead) {
   const uint32_t tableBounds = TableBoundsAddress(build);
   const uint32_t end = memory.ReadWord(tableBounds);
   const uint32_t start = memory.ReadWord(tableBounds + 8) + 8;

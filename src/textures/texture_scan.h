@@ -8,7 +8,7 @@
 #include <span>
 
 #include "common/job_control.h"
-#include "textures/game_memory.h"
+#include "memory/memory_source.h"
 #include "textures/game_version.h"
 #include "textures/texture_record.h"
 
@@ -25,19 +25,19 @@ struct ScanHooks {
 enum class ScanEnd {
   Complete,       // the whole range, or until the table was full
   Cancelled,      // stopped through the job control
-  ConsoleSilent,  // the console stopped answering: the records made until then stay
+  ConsoleSilent,  // the source stopped answering: the records made until then stay
 };
 
 // Fills table from its start and counts in count. Stops taking records when the table is full.
-// On the console the range comes in block reads of 4 KiB; texels and palettes come as one block
-// each for the first game, word by word otherwise.
-ScanEnd ScanForTextures(const GameMemory& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
+// The range comes in block reads of the source's preferred size; texels and palettes come as one
+// block each.
+ScanEnd ScanForTextures(MemorySource& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
                         int32_t& count, const ScanHooks& hooks = {});
 
 // Reads the first game's table bounds at the build's address.
-ScanRange ReadFirstGameBounds(const GameMemory& memory, GameBuild build, uint32_t* endAsRead = nullptr);
+ScanRange ReadFirstGameBounds(MemorySource& memory, GameBuild build, uint32_t* endAsRead = nullptr);
 // The same, but nothing when a read did not reach the console.
-std::optional<ScanRange> TryReadFirstGameBounds(const GameMemory& memory, GameBuild build,
+std::optional<ScanRange> TryReadFirstGameBounds(MemorySource& memory, GameBuild build,
                                                 uint32_t* endAsRead = nullptr);
 
 }  // namespace visograft

@@ -94,7 +94,8 @@ CMainDlg::~CMainDlg() {
   WaitForJob();
   session_.recordMade = nullptr;
   // The console reports through this window's front end; it must not outlive it.
-  session_.console.reset();
+  session_.source.reset();
+  session_.openLink.reset();
 }
 
 void CMainDlg::CreateMenus() {

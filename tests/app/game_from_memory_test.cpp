@@ -50,7 +50,7 @@ TEST_F(GameFromMemoryTest, TheOneGameThatFitsIsTakenWithoutAQuestion) {
   EXPECT_EQ(session.LoadedGame, GameKind::FirstGame);
   EXPECT_EQ(session.lastLoad.build, GameBuild::BuildE);
   EXPECT_EQ(session.TextureCount, 1);
-  EXPECT_EQ(session.saveState.kind(), SaveStateKind::RetroArch);
+  EXPECT_EQ(session.source->Kind(), "retroarch");
 
   ASSERT_EQ(LoadHeaderless(Memory(false, true), "second.state"), CommandOutcome::Done);
   EXPECT_EQ(session.LoadedGame, GameKind::SecondGame);

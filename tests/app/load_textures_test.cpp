@@ -6,6 +6,7 @@
 #include "app/save_as_bitmap.h"
 #include "app/session.h"
 #include "pictures/texture_bitmap.h"
+#include "support/session_console.h"
 #include "support/fake_front_end.h"
 #include "support/save_state_builder.h"
 #include "support/temp_dir.h"
@@ -83,7 +84,7 @@ TEST_F(LoadTest, AsksForASaveStateAndFindsItsTextures) {
   EXPECT_EQ(record.palette[1], 0x07C1);
   EXPECT_EQ(session.LoadedStatePath, dir.File("game.pj"));
   EXPECT_EQ(session.LoadedGame, GameKind::FirstGame);
-  EXPECT_EQ(session.ActiveSource, GameSource::Emulator);
+  EXPECT_FALSE(testing::LoadedFromConsole(session));
   EXPECT_EQ(frontEnd.rebuilds, 1);
   EXPECT_EQ(frontEnd.statusHistory, (std::vector<std::string>{"20010 20400F09", "1 Textures Found."}));
   EXPECT_TRUE(std::filesystem::exists(session.cache.CacheBitmapPath(0)));
@@ -184,16 +185,15 @@ TEST_F(LoadTest, RefusalsLeaveThePreviousLoadAsItWas) {
 
   // A path naming no file changes nothing either: the write-back still builds from the bytes of
   // the file whose faces are shown.
-  const std::span<const uint8_t> kept = session.saveState.bytes();
-  ASSERT_FALSE(kept.empty());
+  const MemorySource* kept = session.source.get();
+  ASSERT_NE(kept, nullptr);
   frontEnd.messages.clear();
   EXPECT_EQ(Load(dir.File("missing.pj")), CommandOutcome::Refused);
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_EQ(frontEnd.messages[0].text, "Invalid File Specified");
   EXPECT_EQ(frontEnd.messages[0].caption, "It Doesn't Exist");
   EXPECT_EQ(session.LoadedStatePath, goodPath);
-  EXPECT_EQ(session.saveState.bytes().data(), kept.data());
-  EXPECT_EQ(session.saveState.bytes().size(), kept.size());
+  EXPECT_EQ(session.source.get(), kept);
   EXPECT_EQ(session.TextureCount, 1);
 
   // Cancelling changes nothing at all.

@@ -1,3 +1,4 @@
+#include "savestate/pj_layout.h"
 #include "app/write_new_textures.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "console/console_access.h"
 #include "replace/change_list.h"
 #include "sample/sample_save_state.h"
+#include "support/session_console.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
 #include "textures/odd_rows.h"
@@ -48,7 +50,6 @@ class WriteNewTexturesTest : public ::testing::Test {
     source = PatternState(kFirstEnd);
     testing::WriteBytes(sourcePath, source);
     session.LoadedGame = GameKind::FirstGame;
-    session.ActiveSource = GameSource::Emulator;
     session.LoadedStatePath = sourcePath;
     frontEnd.textureCount = &session.TextureCount;
   }
@@ -331,7 +332,7 @@ std::vector<uint8_t> StreamedWrite(const Session& session, const std::vector<uin
   copy(0, 0x75C + addressOf(list[0]));
   for (size_t k = 0; k < list.size(); ++k) {
     const TextureRecord& r = session.TextureTable[list[k]];
-    const size_t next = k + 1 < list.size() ? 0x75C + addressOf(list[k + 1]) : SaveStateEnd(game);
+    const size_t next = k + 1 < list.size() ? 0x75C + addressOf(list[k + 1]) : PjStateSize(MemoryImageSize(game));
     std::vector<uint32_t> words(std::begin(r.texels), std::end(r.texels));
     ApplyOddRowSwap(OddRowSwapFor(game, r.format, r.width, r.height), words, r.width, r.height);
     std::vector<uint8_t> bytes;
@@ -375,42 +376,28 @@ TEST(WriteNewTexturesSample, RewritingUnchangedTexturesOfEveryKindGivesTheSource
   }
 }
 
-TEST(WriteNewTexturesSample, BuildsFromTheBytesTheLoadReadWhateverBecameOfTheFile) {
-  testing::TempDir dir;
-  Session session;
-  testing::FakeFrontEnd frontEnd;
-  const std::string path = dir.File("sample.pj");
-  LoadSample(session, frontEnd, path, GameKind::FirstGame);
-  const auto loaded = testing::ReadBytes(path);
-  for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
+// The write-back builds from exactly what the load read, or refuses: a file rewritten or cut short
+// by another program after the load is never mixed with what was read of it before.
+TEST(WriteNewTexturesSample, AFileChangedAfterTheLoadIsRefusedAndNothingIsWritten) {
+  const std::vector<uint8_t> replaced(0x800, 0x5A);
+  for (const bool cutToNothing : {false, true}) {
+    SCOPED_TRACE(cutToNothing ? "cut to nothing" : "replaced, then cut short");
+    testing::TempDir dir;
+    Session session;
+    testing::FakeFrontEnd frontEnd;
+    const std::string path = dir.File("sample.pj");
+    LoadSample(session, frontEnd, path, GameKind::FirstGame);
+    for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
 
-  // Another program replaces the file, then cuts it short, between the load and the write.
-  testing::WriteBytes(path, std::vector<uint8_t>(loaded.size(), 0x5A));
-  std::filesystem::resize_file(path, 0x800);
-  frontEnd.fileAnswers.push_back(dir.File("out.pj"));
-  ASSERT_EQ(WriteNewTextures(session, frontEnd), CommandOutcome::Done);
-  EXPECT_TRUE(testing::ReadBytes(dir.File("out.pj")) == loaded);
-  EXPECT_TRUE(frontEnd.messages.empty());
-}
-
-TEST(WriteNewTexturesSample, AFileCutToNothingAfterTheLoadStillServesTheLoadedBytes) {
-  testing::TempDir dir;
-  Session session;
-  testing::FakeFrontEnd frontEnd;
-  const std::string path = dir.File("sample.pj");
-  LoadSample(session, frontEnd, path, GameKind::FirstGame);
-  const auto loaded = testing::ReadBytes(path);
-  std::vector<uint32_t> words;
-  for (uint32_t address = 0; address < 0x800000; address += 0x1000) words.push_back(session.Memory().ReadWord(address));
-
-  // An emulator rewriting the state in place: a mapping of the file would fault on every read.
-  std::filesystem::resize_file(path, 0);
-  for (uint32_t address = 0, k = 0; address < 0x800000; address += 0x1000, ++k)
-    ASSERT_EQ(session.Memory().ReadWord(address), words[k]) << std::hex << address;
-  for (int i = 0; i < session.TextureCount; ++i) session.TextureTable[i].changed = 1;
-  frontEnd.fileAnswers.push_back(dir.File("out.pj"));
-  ASSERT_EQ(WriteNewTextures(session, frontEnd), CommandOutcome::Done);
-  EXPECT_TRUE(testing::ReadBytes(dir.File("out.pj")) == loaded);
+    if (cutToNothing) std::filesystem::resize_file(path, 0);
+    else testing::WriteBytes(path, replaced);
+    frontEnd.fileAnswers.push_back(dir.File("out.pj"));
+    EXPECT_EQ(WriteNewTextures(session, frontEnd), CommandOutcome::Refused);
+    ASSERT_EQ(frontEnd.messages.size(), 1u);
+    EXPECT_NE(frontEnd.messages[0].text.find("has changed since it was loaded"), std::string::npos)
+        << frontEnd.messages[0].text;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.pj")));
+  }
 }
 
 TEST(WriteNewTexturesSample, MatchesTheStreamedWrite) {
@@ -456,7 +443,6 @@ class WriteToConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session.LoadedGame = GameKind::FirstGame;
-    session.ActiveSource = GameSource::Console;
     frontEnd.sourceMode = int(GameSource::Emulator);  // the buttons do not decide, the last load does
   }
   Session session;
@@ -465,7 +451,7 @@ class WriteToConsoleTest : public ::testing::Test {
   static RecordingConsole& Lend(Session& session) {
     auto owned = std::make_unique<RecordingConsole>();
     RecordingConsole& console = *owned;
-    session.console = std::move(owned);
+    testing::SetSessionConsole(session, std::move(owned));
     return console;
   }
   testing::FakeFrontEnd frontEnd;
@@ -532,7 +518,6 @@ TEST_F(WriteToConsoleTest, NamesTheTexturesThatDidNotReachTheConsoleAndStopsWhen
   for (const auto& c : cases) {
     Session session;
     session.LoadedGame = GameKind::FirstGame;
-    session.ActiveSource = GameSource::Console;
     RecordingConsole& console = Lend(session);
     testing::FakeFrontEnd frontEnd;
     session.TextureCount = 8;

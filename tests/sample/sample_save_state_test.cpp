@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "savestate/pj_layout.h"
 #include "app/load_textures.h"
 #include "app/session.h"
 #include "sample/face_painter.h"
@@ -41,7 +42,7 @@ TEST(SampleSaveState, EveryGameAndBuildLoadsWithEveryDescriptorKind) {
     options.countryCode = c.country;
     auto bytes = MakeSampleSaveState(options);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->size(), SaveStateEnd(c.game));
+    EXPECT_EQ(bytes->size(), PjStateSize(MemoryImageSize(c.game)));
     Loaded loaded = LoadSample(options, dir);
     const Session& session = *loaded.session;
     ASSERT_EQ(session.TextureCount, DefaultSampleTextures(c.game));

@@ -9,6 +9,7 @@
 #include "common/byte_order.h"
 #include "savestate/m64p_layout.h"
 #include "savestate/pj_layout.h"
+#include "savestate/state_codecs.h"
 #include "savestate/state_container.h"
 #include "savestate/state_convert.h"
 #include "sample/sample_save_state.h"
@@ -82,28 +83,27 @@ std::vector<uint8_t>* StateKinds::pj_ = nullptr;
 
 struct KindCase {
   const char* file;
-  SaveStateKind kind;
+  const char* kind;  // as info prints it
   bool romHeader;
 };
 const KindCase kKindCases[] = {
-    {"pj", SaveStateKind::Pj, true},
-    {"pj4", SaveStateKind::Pj4, true},
-    {"pj.zip", SaveStateKind::PjZip, true},
-    {"pj4.zip", SaveStateKind::Pj4Zip, true},
-    {"mupen64plus", SaveStateKind::Mupen64Plus, false},
-    {"mupen64plus-py", SaveStateKind::Mupen64Plus, false},
-    {"retroarch", SaveStateKind::RetroArch, false},
-    {"retroarch-bare", SaveStateKind::RetroArch, false},
-    {"retroarch-rastate", SaveStateKind::RetroArch, false},
+    {"pj", "pj", true},
+    {"pj4", "pj4", true},
+    {"pj.zip", "pj.zip", true},
+    {"pj4.zip", "pj4.zip", true},
+    {"mupen64plus", "mupen64plus", false},
+    {"mupen64plus-py", "mupen64plus", false},
+    {"retroarch", "retroarch", false},
+    {"retroarch-bare", "retroarch", false},
+    {"retroarch-rastate", "retroarch", false},
 };
 
-TEST(SaveStateKindName, NamesEveryKindAsInfoPrintsIt) {
-  EXPECT_STREQ(SaveStateKindName(SaveStateKind::Pj), "pj");
-  EXPECT_STREQ(SaveStateKindName(SaveStateKind::Pj4), "pj4");
-  EXPECT_STREQ(SaveStateKindName(SaveStateKind::PjZip), "pj.zip");
-  EXPECT_STREQ(SaveStateKindName(SaveStateKind::Pj4Zip), "pj4.zip");
-  EXPECT_STREQ(SaveStateKindName(SaveStateKind::Mupen64Plus), "mupen64plus");
-  EXPECT_STREQ(SaveStateKindName(SaveStateKind::RetroArch), "retroarch");
+template <typename Parts>
+const Parts& Carried(const UnpackedState& unpacked) {
+  const auto* parts = dynamic_cast<const Parts*>(unpacked.carried.get());
+  EXPECT_NE(parts, nullptr);
+  static const Parts kNone;
+  return parts != nullptr ? *parts : kNone;
 }
 
 TEST_F(StateKinds, EveryKindUnpacksToTheSamplesMemoryImage) {
@@ -111,14 +111,14 @@ TEST_F(StateKinds, EveryKindUnpacksToTheSamplesMemoryImage) {
     SCOPED_TRACE(c.file);
     auto unpacked = UnpackSaveState(Kind(c.file));
     ASSERT_TRUE(unpacked.ok()) << unpacked.message();
-    EXPECT_EQ(unpacked->kind, c.kind);
+    EXPECT_EQ(unpacked->codec->Name(), c.kind);
     ASSERT_EQ(unpacked->memorySize, 0x800000u);
     EXPECT_TRUE(SameBytes(unpacked->MemoryImage(), PjImage()));
-    EXPECT_EQ(unpacked->hasRomHeader, c.romHeader);
+    EXPECT_EQ(unpacked->romHeaderOffset.has_value(), c.romHeader);
     if (c.romHeader) {
       // The ROM header copy: the same name and country words as the plain state.
-      EXPECT_EQ(LoadLe32(unpacked->state.data() + unpacked->nameWordOffset), LoadLe32(pj_->data() + 0x28));
-      EXPECT_EQ(LoadLe32(unpacked->state.data() + unpacked->countryWordOffset), LoadLe32(pj_->data() + 0x44));
+      EXPECT_EQ(LoadLe32(unpacked->state.data() + *unpacked->romHeaderOffset + 0x20), LoadLe32(pj_->data() + 0x28));
+      EXPECT_EQ(LoadLe32(unpacked->state.data() + *unpacked->romHeaderOffset + 0x3C), LoadLe32(pj_->data() + 0x44));
     } else {
       EXPECT_EQ(unpacked->romMd5, "0123456789ABCDEF0123456789ABCDEF");
     }
@@ -127,31 +127,32 @@ TEST_F(StateKinds, EveryKindUnpacksToTheSamplesMemoryImage) {
 
 TEST_F(StateKinds, ContainersAreReadAsWritten) {
   auto zip = UnpackSaveState(Kind("pj4.zip")).value();
-  ASSERT_EQ(zip.zip.entries.size(), 2u);
-  EXPECT_EQ(zip.zip.entries[0].name, "GAME.dat");
-  EXPECT_EQ(zip.zip.entries[1].name, "GAME.pj");
-  EXPECT_EQ(zip.zip.mainEntry, 1u);
+  const auto& entries = Carried<ZipContainer>(zip);
+  ASSERT_EQ(entries.entries.size(), 2u);
+  EXPECT_EQ(entries.entries[0].name, "GAME.dat");
+  EXPECT_EQ(entries.entries[1].name, "GAME.pj");
+  EXPECT_EQ(entries.mainEntry, 1u);
   EXPECT_EQ(zip.memoryOffset, kPj4MemoryOffset);
 
   auto gz = UnpackSaveState(Kind("mupen64plus-py")).value();
-  EXPECT_TRUE(gz.gzip.hasName);
-  EXPECT_EQ(gz.gzip.name, "QUILT.st3");
-  EXPECT_EQ(gz.gzip.modificationTime, 1700000000u);
+  EXPECT_TRUE(Carried<GzipContainer>(gz).hasName);
+  EXPECT_EQ(Carried<GzipContainer>(gz).name, "QUILT.st3");
+  EXPECT_EQ(Carried<GzipContainer>(gz).modificationTime, 1700000000u);
   EXPECT_EQ(gz.state.size(), kM64pStateSize);
   EXPECT_EQ(gz.memoryOffset, kM64pMemoryOffset);
 
   auto rzip = UnpackSaveState(Kind("retroarch")).value();
-  EXPECT_TRUE(rzip.retroArch.rzip);
-  EXPECT_EQ(rzip.retroArch.chunkSize, 65536u);
-  ASSERT_EQ(rzip.retroArch.blocks.size(), 3u);
-  EXPECT_EQ(std::string(rzip.retroArch.blocks[1].tag), "ACHV");
-  EXPECT_EQ(rzip.retroArch.blocks[1].size, 13u);
+  const auto& blocks = Carried<RetroArchContainer>(rzip);
+  EXPECT_TRUE(blocks.rzip);
+  EXPECT_EQ(blocks.chunkSize, 65536u);
+  ASSERT_EQ(blocks.blocks.size(), 3u);
+  EXPECT_EQ(std::string(blocks.blocks[1].tag), "ACHV");
+  EXPECT_EQ(blocks.blocks[1].size, 13u);
   EXPECT_EQ(rzip.memoryOffset, 16 + kM64pMemoryOffset);
 
   auto bare = UnpackSaveState(Kind("retroarch-bare")).value();
-  EXPECT_FALSE(bare.retroArch.rzip);
-  EXPECT_FALSE(bare.retroArch.rastate);
-  EXPECT_EQ(bare.layoutVersion, 0x00010001u);
+  EXPECT_FALSE(Carried<RetroArchContainer>(bare).rzip);
+  EXPECT_FALSE(Carried<RetroArchContainer>(bare).rastate);
   EXPECT_EQ(bare.memoryOffset, kParallelN64MemoryOffset);
 }
 
@@ -166,10 +167,13 @@ TEST_F(StateKinds, UnchangedStatePacksToTheSameContentAndEntries) {
     if (source != packed.value()) EXPECT_EQ(Inflated(packed.value()), Inflated(source));
     auto again = UnpackSaveState(packed.value());
     ASSERT_TRUE(again.ok()) << again.message();
-    EXPECT_EQ(again->kind, c.kind);
-    EXPECT_EQ(again->retroArch.chunkSize, unpacked.retroArch.chunkSize);
-    EXPECT_EQ(again->gzip.name, unpacked.gzip.name);
-    EXPECT_EQ(again->gzip.modificationTime, unpacked.gzip.modificationTime);
+    EXPECT_EQ(again->codec, unpacked.codec);
+    if (const auto* blocks = dynamic_cast<const RetroArchContainer*>(unpacked.carried.get()))
+      EXPECT_EQ(Carried<RetroArchContainer>(again.value()).chunkSize, blocks->chunkSize);
+    if (const auto* gzip = dynamic_cast<const GzipContainer*>(unpacked.carried.get())) {
+      EXPECT_EQ(Carried<GzipContainer>(again.value()).name, gzip->name);
+      EXPECT_EQ(Carried<GzipContainer>(again.value()).modificationTime, gzip->modificationTime);
+    }
   }
 }
 
@@ -245,33 +249,34 @@ TEST(UnpackSaveState, ShortPjReadsAsFarAsItHolds) {
   EXPECT_EQ(unpacked->memorySize, 0x1000u);
 }
 
-TEST(ConvertPjToKind, EveryKindHoldsTheSamplesImageAndIsReadByOtherReaders) {
+TEST(FromPlainPj, EveryKindHoldsTheSamplesImageAndIsReadByOtherReaders) {
   const std::vector<uint8_t> pj = SamplePj();
-  for (SaveStateKind kind : {SaveStateKind::Pj, SaveStateKind::Pj4, SaveStateKind::PjZip, SaveStateKind::Pj4Zip,
-                             SaveStateKind::Mupen64Plus, SaveStateKind::RetroArch}) {
-    SCOPED_TRACE(SaveStateKindName(kind));
-    auto converted = ConvertPjToKind(pj, kind);
+  for (const char* kind : {"pj", "pj4", "pj.zip", "pj4.zip", "mupen64plus", "retroarch"}) {
+    SCOPED_TRACE(kind);
+    const StateCodec* codec = StateCodecNamed(kind);
+    ASSERT_NE(codec, nullptr);
+    auto converted = codec->FromPlainPj(pj);
     ASSERT_TRUE(converted.ok()) << converted.message();
     auto unpacked = UnpackSaveState(converted.value());
     ASSERT_TRUE(unpacked.ok()) << unpacked.message();
-    EXPECT_EQ(unpacked->kind, kind);
+    EXPECT_EQ(unpacked->codec, codec);
     EXPECT_TRUE(SameBytes(unpacked->MemoryImage(), std::span(pj).subspan(kPjMemoryOffset, 0x800000)));
-    if (kind == SaveStateKind::Mupen64Plus || kind == SaveStateKind::RetroArch)
-      EXPECT_EQ(unpacked->state.size(), kind == SaveStateKind::Mupen64Plus ? kM64pStateSize : 16 + kM64pStateSize + 4 + 8);
+    if (codec->Name() == "mupen64plus" || codec->Name() == "retroarch")
+      EXPECT_EQ(unpacked->state.size(), codec->Name() == "mupen64plus" ? kM64pStateSize : 16 + kM64pStateSize + 4 + 8);
   }
   // The widened registers: the program counter sign-extended to 64 bits.
   std::vector<uint8_t> withPc = pj;
   StoreLe32(withPc.data() + 0x4C, 0x80001234);
-  auto wide = ConvertPjToKind(withPc, SaveStateKind::Pj4).value();
+  auto wide = StateCodecNamed("pj4")->FromPlainPj(withPc).value();
   EXPECT_EQ(LoadLe64(wide.data() + 0x4C), 0xFFFFFFFF80001234ull);
   EXPECT_EQ(LoadLe32(wide.data() + 0x28), LoadLe32(pj.data() + 0x28));
 }
 
-TEST(ConvertPjToKind, FirstGameImageIsPaddedToTheEightMiBOfOtherEmulators) {
+TEST(FromPlainPj, FirstGameImageIsPaddedToTheEightMiBOfOtherEmulators) {
   SampleOptions options;
   options.textures = 8;
   std::vector<uint8_t> pj = MakeSampleSaveState(options).value();  // no magic word: an older sample
-  auto converted = ConvertPjToKind(pj, SaveStateKind::Mupen64Plus);
+  auto converted = StateCodecNamed("mupen64plus")->FromPlainPj(pj);
   ASSERT_TRUE(converted.ok()) << converted.message();
   auto unpacked = UnpackSaveState(converted.value()).value();
   const auto image = unpacked.MemoryImage();

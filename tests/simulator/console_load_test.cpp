@@ -12,6 +12,7 @@
 #include "simulator/console_factory.h"
 #include "simulator/simulated_console.h"
 #include "sample/sample_save_state.h"
+#include "support/session_console.h"
 #include "support/fake_front_end.h"
 #include "support/save_state_builder.h"
 #include "support/temp_dir.h"
@@ -48,7 +49,7 @@ class ConsoleLoadTest : public ::testing::Test {
   }
 
   static SimulatedConsole& Simulator(Session& session) {
-    return *static_cast<LinkedConsole*>(session.console.get())->simulator();
+    return *static_cast<LinkedConsole*>(testing::SessionConsole(session))->simulator();
   }
 
   static void ExpectSameRecords(const Session& expected, const Session& actual, int count) {
@@ -104,7 +105,7 @@ RecordingLink& OpenRecorded(Session& session, FakeFrontEnd& frontEnd, const std:
   if (!opened) throw std::runtime_error(opened.message());
   auto recording = std::make_unique<RecordingLink>(std::move(opened.value()));
   RecordingLink& link = *recording;
-  session.console = std::move(recording);
+  testing::SetSessionConsole(session, std::move(recording));
   return link;
 }
 
@@ -196,7 +197,7 @@ TEST_F(ConsoleLoadTest, FindsTheSameTexturesAsTheEmulatorLoadOfTheSameState) {
   ASSERT_EQ(LoadConsole(console, consoleFront, "sim:" + path), CommandOutcome::Done);
   EXPECT_EQ(console.TextureCount, emulator.TextureCount);
   ExpectSameRecords(emulator, console, emulator.TextureCount);
-  EXPECT_EQ(console.ActiveSource, GameSource::Console);
+  EXPECT_TRUE(testing::LoadedFromConsole(console));
   EXPECT_EQ(console.LoadedGame, GameKind::FirstGame);
   ASSERT_TRUE(console.lastLoad.build.has_value());
   EXPECT_EQ(*console.lastLoad.build, GameBuild::BuildE);
@@ -261,7 +262,7 @@ TEST_F(ConsoleLoadTest, CartridgeOfAnotherGameShowsFixedBoundsAndKeepsThePreviou
   EXPECT_EQ(LoadConsole(session, frontEnd, "sim:" + second), CommandOutcome::Refused);
   EXPECT_EQ(frontEnd.status(), "400000 200000");
   EXPECT_EQ(session.TextureCount, 1);
-  EXPECT_EQ(session.ActiveSource, GameSource::Emulator);
+  EXPECT_FALSE(testing::LoadedFromConsole(session));
   EXPECT_EQ(session.LoadedGame, GameKind::FirstGame);
   EXPECT_EQ(session.LoadedStatePath, first);
   EXPECT_EQ(std::memcmp(&session.TextureTable[0], &before, sizeof before), 0);
@@ -282,7 +283,7 @@ TEST_F(ConsoleLoadTest, NoConsoleTimesOutOnceAndKeepsThePreviousLoad) {
   EXPECT_EQ(frontEnd.messages[0].text, "Comms Timeout!");
   EXPECT_EQ(frontEnd.statusHistory.size(), statusLines);
   EXPECT_EQ(session.TextureCount, 1);
-  EXPECT_EQ(session.ActiveSource, GameSource::Emulator);
+  EXPECT_FALSE(testing::LoadedFromConsole(session));
 }
 
 TEST_F(ConsoleLoadTest, ConsoleLostWhileReadingTheBoundsLeavesThePreviousSourceActive) {
@@ -294,7 +295,7 @@ TEST_F(ConsoleLoadTest, ConsoleLostWhileReadingTheBoundsLeavesThePreviousSourceA
   EXPECT_EQ(LoadConsole(session, frontEnd, "sim,stop-after=128:" + path), CommandOutcome::Refused);
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_EQ(frontEnd.messages[0].text, "Comms Timeout!");
-  EXPECT_EQ(session.ActiveSource, GameSource::Emulator);
+  EXPECT_FALSE(testing::LoadedFromConsole(session));
   EXPECT_EQ(session.TextureCount, 1);
   EXPECT_EQ(frontEnd.rebuilds, 1);
 }
@@ -341,7 +342,7 @@ TEST_F(ConsoleLoadTest, CancelledLoadKeepsWhatItReadAndSendsTheConsoleBackToItsG
   EXPECT_EQ(frontEnd.status(), "5 Textures Found. The load was cancelled; the list is incomplete.");
   EXPECT_EQ(frontEnd.rebuilds, 1);
   EXPECT_TRUE(frontEnd.messages.empty());
-  EXPECT_EQ(console.ActiveSource, GameSource::Console);
+  EXPECT_TRUE(testing::LoadedFromConsole(console));
   EXPECT_TRUE(Simulator(console).InGame());
 }
 
@@ -374,7 +375,7 @@ TEST_F(ConsoleLoadTest, LinkThatCannotBeOpenedNamesTheBackend) {
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_NE(frontEnd.messages[0].text.find("ppdev:" + dir.File("parport9")), std::string::npos);
   EXPECT_NE(frontEnd.messages[0].text.find("No such file"), std::string::npos);
-  EXPECT_EQ(session.console, nullptr);
+  EXPECT_EQ(testing::SessionConsole(session), nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "app/session.h"
 #include "console/console_commands.h"
 #include "console/console_link.h"
-#include "textures/game_memory.h"
+#include "savestate/save_state.h"
 #include "sample/sample_save_state.h"
 #include "support/sim_fixture.h"
 #include "support/fake_front_end.h"
@@ -76,15 +76,14 @@ TEST(SimulatedConsoleTest, GameWordReadsTheSameOverTheConsoleAsFromTheSaveState)
   state.Word(0x100, 0x89ABCDEF);
   const std::vector<uint8_t> bytes = state.Bytes();
 
-  Session emulator;
-  emulator.saveState = SaveStateFile::FromBytes(bytes);
+  auto emulator = SaveStateFile::FromBytes(bytes);
+  ASSERT_TRUE(emulator);
   Wired wired(MakeSimulator({}, state));
-  const GameMemory console{nullptr, &wired.commands};
 
   const uint32_t fileValue = uint32_t(bytes[0x85C]) | uint32_t(bytes[0x85D]) << 8 | uint32_t(bytes[0x85E]) << 16 |
                              uint32_t(bytes[0x85F]) << 24;
-  EXPECT_EQ(emulator.Memory().ReadWord(0x100), fileValue);
-  EXPECT_EQ(console.ReadWord(0x100), 0x89ABCDEFu);
+  EXPECT_EQ(emulator.value()->ReadWord(0x100), fileValue);
+  EXPECT_EQ(wired.Read(0x80000100, 4), (std::vector<uint8_t>{0x89, 0xAB, 0xCD, 0xEF}));
   EXPECT_EQ(fileValue, 0x89ABCDEFu);
 }
 

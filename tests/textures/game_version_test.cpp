@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "savestate/pj_layout.h"
 #include "textures/game_version.h"
 
 namespace visograft {
@@ -33,8 +34,8 @@ TEST(GameBuild, CountryCodeAndConsoleBytesPickTheBoundsAddress) {
 }
 
 TEST(GameVersion, SaveStateEndsAfterImageAndTrailer) {
-  EXPECT_EQ(SaveStateEnd(GameKind::FirstGame), 4204380u);
-  EXPECT_EQ(SaveStateEnd(GameKind::SecondGame), 8398684u);
+  EXPECT_EQ(PjStateSize(MemoryImageSize(GameKind::FirstGame)), 4204380u);
+  EXPECT_EQ(PjStateSize(MemoryImageSize(GameKind::SecondGame)), 8398684u);
 }
 
 }  // namespace

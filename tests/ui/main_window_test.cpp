@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/session_console.h"
 #include "app/session.h"
 #include "common/byte_order.h"
 #include "common/text_format.h"
@@ -137,7 +138,7 @@ struct Rig {
     session.linkOptions.linkText = link + ":" + Sample(textures, "console.pj");
     QTest::mouseClick(window->ConsoleButton(), Qt::LeftButton);
   }
-  SimulatedConsole& Simulator() { return *static_cast<LinkedConsole*>(session.console.get())->simulator(); }
+  SimulatedConsole& Simulator() { return *static_cast<LinkedConsole*>(testing::SessionConsole(session))->simulator(); }
   static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
   // Replaces texture `item` with a two-colour bitmap of its size, as the list's menu does.
   void ReplaceFace(int item, const std::string& extension = ".bmp") {
@@ -331,7 +332,7 @@ void MainWindowTest::loadBuildsTheListFromTheCacheBitmaps() {
   const FileDialogOptions& dialog = rig.dialogs.fileDialogs[0];
   QVERIFY(dialog.kind == FileDialogOptions::Kind::Open);
   QCOMPARE(dialog.defaultExtension, std::string("pj"));
-  QCOMPARE(dialog.filter, std::string(kEverySaveStateFilter) + "Project 64 Save State (*.pj)|*.pj|All files (*)|*|");
+  QCOMPARE(dialog.filter, EverySaveStateFilter() + "Project 64 Save State (*.pj)|*.pj|All files (*)|*|");
 
   QCOMPARE(rig.Status(), QString("13 Textures Found."));
   ThumbnailList* list = rig.List();
@@ -1116,7 +1117,7 @@ void MainWindowTest::writeShowsTheBytesSentWithoutValueBoxes() {
     texts << rig.window->ProgressBar()->text();
   });
   SimulatedConsole& simulator = rig.Simulator();
-  rig.session.console = std::make_unique<SlowWrites>(std::move(rig.session.console));
+  testing::SetSessionConsole(rig.session, std::make_unique<SlowWrites>(testing::TakeSessionConsole(rig.session)));
   const size_t fileDialogs = rig.dialogs.fileDialogs.size();
   rig.Run(ID_WRITE_NEW_TEXTURES);
   QVERIFY(rig.dialogs.messages.empty());
