@@ -27,7 +27,6 @@
 #include "app/write_new_textures.h"
 #include "common/byte_order.h"
 #include "common/file_io.h"
-#include "replace/new_save_state.h"
 #include "sample/sample_save_state.h"
 
 namespace {
