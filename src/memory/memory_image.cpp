@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_order.h"
+
 namespace visograft {
 
 namespace {
@@ -28,13 +30,7 @@ void CopyFromImage(std::span<const uint8_t> image, WordOrder order, uint32_t add
   const uint64_t wordsEnd = std::min<uint64_t>(end, image.size() & ~size_t(3));
   for (; uint64_t(address) + i < wordsEnd && ((address + i) & 3) != 0; ++i)
     out[i] = image[ImageIndex(order, address + i)];
-  for (; uint64_t(address) + i + 4 <= wordsEnd; i += 4) {
-    const uint8_t* word = image.data() + address + i;
-    out[i] = word[3];
-    out[i + 1] = word[2];
-    out[i + 2] = word[1];
-    out[i + 3] = word[0];
-  }
+  for (; uint64_t(address) + i + 4 <= wordsEnd; i += 4) StoreBe32(out.data() + i, LoadLe32(image.data() + address + i));
   for (; i < out.size(); ++i) {
     const size_t at = ImageIndex(order, uint64_t(address) + i);
     out[i] = at < image.size() ? image[at] : 0;

@@ -11,11 +11,6 @@
 
 namespace visograft {
 
-enum class WordOrder {
-  LittleEndianWords,  // every 32-bit word byte-swapped, as emulators on x86 hosts keep memory
-  BigEndian,          // the console's own order
-};
-
 // length bytes at a game address of image, in the console's byte order; zeros beyond the image.
 void CopyFromImage(std::span<const uint8_t> image, WordOrder order, uint32_t address, std::span<uint8_t> out);
 // bytes, in the console's byte order, put at a game address of image; false (nothing written)

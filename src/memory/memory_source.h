@@ -34,6 +34,11 @@ struct RomHeader {
   uint8_t CountryCode() const { return bytes[0x3E]; }
 };
 
+enum class WordOrder {
+  LittleEndianWords,  // every 32-bit word byte-swapped, as emulators on x86 hosts keep memory
+  BigEndian,          // the console's own order
+};
+
 // Where a write-back goes for a source that makes a new file; sources that write in place (the
 // console, a running emulator) need no target.
 struct CommitTarget {
@@ -68,6 +73,18 @@ class MemorySource {
   // Makes the written bytes take effect: a new file at target for a save state; nothing more for
   // a source that wrote in place.
   virtual Status Commit(const CommitTarget& target) = 0;
+
+  // The bytes of a stretch as the source keeps them in this program's memory, for a long scan to
+  // read words in place; nothing where the source does not hold the whole stretch so.
+  struct View {
+    const uint8_t* bytes;
+    WordOrder order;
+  };
+  virtual std::optional<View> ViewOf(uint32_t address, uint32_t length) {
+    (void)address;
+    (void)length;
+    return std::nullopt;
+  }
 
   // The size a read of a long stretch should come in: a cable moves small blocks so that a
   // cancel is heard, a file large ones.

@@ -184,6 +184,12 @@ bool SaveStateFile::Read(uint32_t address, std::span<uint8_t> out) {
   return true;
 }
 
+std::optional<MemorySource::View> SaveStateFile::ViewOf(uint32_t address, uint32_t length) {
+  if (uint64_t(address) + length > memorySize_) return std::nullopt;
+  Ensure(imageOffset_ + address, length);
+  return View{data_.get() + imageOffset_ + address, unpacked_.order};
+}
+
 bool SaveStateFile::Write(uint32_t address, std::span<const uint8_t> bytes) {
   if (uint64_t(address) + bytes.size() > uint64_t(kPhysicalAddressMask) + 1) return false;
   patches_.push_back({address, std::vector<uint8_t>(bytes.begin(), bytes.end())});

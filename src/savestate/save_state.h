@@ -34,6 +34,7 @@ class SaveStateFile final : public MemorySource {
   uint32_t MemorySize() const override { return memorySize_; }
   bool Read(uint32_t address, std::span<uint8_t> out) override;
   bool Write(uint32_t address, std::span<const uint8_t> bytes) override;
+  std::optional<View> ViewOf(uint32_t address, uint32_t length) override;
   Status Commit(const CommitTarget& target) override;
   uint32_t PreferredReadSize() const override { return 256 * 1024; }
   // A new job drops writes that no commit took.
