@@ -10,6 +10,7 @@
 #include "pictures/picture_file.h"
 #include "pictures/png_import.h"
 #include "pictures/texture_bitmap.h"
+#include "record/texel_depth.h"
 #include "replace/bitmap_import.h"
 #include "replace/encode_bitmap.h"
 
@@ -51,7 +52,7 @@ CommandOutcome ReplaceTextureWithPng(Session& session, FrontEnd& frontEnd, int m
     return CommandOutcome::Refused;
   }
   const TextureRecord& record = session.TextureTable[mark];
-  const int bitsPerTexel = (record.format & 0x0F) == 8 ? 4 : 8;
+  const int bitsPerTexel = FormatTexelDepth(record.format) == TexelDepth::Bits4 ? 4 : 8;
   PictureImport import = ImportPngForTexture(file.value(), record.width, record.height, bitsPerTexel,
                                              record.paletteCount);
   if (import.refusal) {

@@ -5,6 +5,7 @@
 #include "common/file_io.h"
 #include "pictures/picture_file.h"
 #include "pictures/texture_bitmap.h"
+#include "record/texel_depth.h"
 #include "replace/texture_encode.h"
 
 namespace visograft {
@@ -16,7 +17,7 @@ constexpr const char* kPictureCaption = "Replace With Picture";
 }  // namespace
 
 Result<TexturePixels> FitPictureToTexture(const RgbaImage& picture, const TextureRecord& record, FitOptions options) {
-  const int bitsPerTexel = (record.format & 0x0F) == 8 ? 4 : 8;
+  const int bitsPerTexel = FormatTexelDepth(record.format) == TexelDepth::Bits4 ? 4 : 8;
   return FitPicture(picture, record.width, record.height, bitsPerTexel, record.paletteCount, options);
 }
 

@@ -5,7 +5,7 @@
 
 #include "app/command_outcome.h"
 #include "common/result.h"
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 
 namespace visograft {
 

@@ -16,9 +16,9 @@
 #include "gamemem/console_factory.h"
 #include "gamemem/game_memory.h"
 #include "gamemem/save_state.h"
+#include "record/texture_record.h"
 #include "textures/game_version.h"
 #include "textures/state_game.h"
-#include "textures/texture_record.h"
 
 namespace visograft {
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "common/message.h"
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 
 namespace visograft {
 

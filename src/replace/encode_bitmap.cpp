@@ -7,6 +7,8 @@
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "pictures/bmp_rle.h"
+#include "record/texel_depth.h"
+#include "record/texel_words.h"
 
 namespace visograft {
 
@@ -165,18 +167,6 @@ Result<EncodeResult> IndexFromTable(std::span<const uint8_t> file, uint32_t data
   return EncodeResult::Ok;
 }
 
-// The console's layout: the first texel in the most significant bits of each word. 4-bit texels
-// keep the low four bits of each index.
-void PackTexels(std::span<const uint8_t> indices, uint32_t pixels, bool eightBit, std::span<uint32_t> texels) {
-  std::fill(texels.begin(), texels.begin() + kTexelWords, 0u);
-  for (uint32_t t = 0; t < pixels; ++t) {
-    if (eightBit)
-      texels[t / 4] |= uint32_t(indices[t]) << (24 - 8 * (t % 4));
-    else
-      texels[t / 8] |= uint32_t(indices[t] & 0x0F) << (28 - 4 * (t % 8));
-  }
-}
-
 }  // namespace
 
 BitmapSize ReadBitmapSize(std::span<const uint8_t> file) {
@@ -212,8 +202,8 @@ Result<EncodeResult> EncodeBitmapBytes(std::span<const uint8_t> file, std::span<
   if (!runLength && (compression == 1 || compression == 2 || compression == 4 || compression == 5))
     return R::Fail("The bitmap is compressed; save it uncompressed and import it again.");
 
-  const int depth = format & 0x0F;
-  if (depth != 8 && depth != 9)
+  const TexelDepth depth = FormatTexelDepth(format);
+  if (depth == TexelDepth::None)
     return R::Fail(Format("A texture of format 0x%X has neither 8-bit nor 4-bit texels.", unsigned(format)));
   if (uint64_t(width) * height > uint64_t(kMaxBitmapPixels))
     return R::Fail(Format("The bitmap is %u x %u pixels; a texture holds at most %d.", width, height,
@@ -228,7 +218,8 @@ Result<EncodeResult> EncodeBitmapBytes(std::span<const uint8_t> file, std::span<
                                                   count);
   if (!indexed || indexed.value() != EncodeResult::Ok) return indexed;
 
-  PackTexels(indices, layout.pixels(), depth == 9, texels);
+  std::fill(texels.begin(), texels.begin() + kTexelWords, 0u);
+  PackTexels(std::span(indices).first(layout.pixels()), TexelBits(depth), texels.first(kTexelWords));
   std::copy(colours.begin(), colours.end(), palette.begin());
   colourCount = count;
   return EncodeResult::Ok;

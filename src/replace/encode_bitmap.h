@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 
 namespace visograft {
 

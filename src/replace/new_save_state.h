@@ -7,8 +7,8 @@
 
 #include "common/result.h"
 #include "gamemem/save_state.h"
+#include "record/texture_record.h"
 #include "textures/game_version.h"
-#include "textures/texture_record.h"
 
 namespace visograft {
 

@@ -6,10 +6,10 @@
 #include "common/byte_order.h"
 #include "gamemem/pj_layout.h"
 #include "gamemem/save_state.h"
+#include "record/texture_record.h"
 #include "sample/face_painter.h"
 #include "textures/odd_rows.h"
 #include "textures/texture_layout.h"
-#include "textures/texture_record.h"
 
 namespace visograft {
 
