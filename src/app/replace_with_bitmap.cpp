@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "common/file_io.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_format.h"
 #include "pictures/png_import.h"
 #include "pictures/texture_bitmap.h"
 #include "record/texel_depth.h"
@@ -38,10 +39,7 @@ CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd) {
   return ReplaceTextureWithBitmap(session, frontEnd, mark, *path);
 }
 
-bool IsFacePictureName(const std::string& path) {
-  const std::string extension = LowerCaseExtension(path);
-  return extension == "bmp" || extension == "png";
-}
+bool IsFacePictureName(const std::string& path) { return PictureFormatNamed(LowerCaseExtension(path)) != nullptr; }
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "app/front_end.h"
 #include "app/session.h"
-#include "common/file_io.h"
 #include "pictures/picture_file.h"
 #include "pictures/texture_bitmap.h"
 #include "record/texel_depth.h"
@@ -49,14 +48,9 @@ CommandOutcome ReplaceTextureWithPixels(Session& session, FrontEnd& frontEnd, in
 CommandOutcome ReplaceTextureWithPictureFile(Session& session, FrontEnd& frontEnd, int mark, const std::string& path,
                                              FitOptions options) {
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
-  auto file = ReadFilePrefix(path, kPictureReadLimit);
-  if (!file) {
-    frontEnd.ShowMessage({file.message(), "Bad file", true});
-    return CommandOutcome::Refused;
-  }
-  auto picture = DecodePictureFile(file.value());
+  auto picture = ReadPictureFile(path);
   if (!picture) {
-    frontEnd.ShowMessage({path + ": " + picture.message(), "Bad file", true});
+    frontEnd.ShowMessage({picture.message(), "Bad file", true});
     return CommandOutcome::Refused;
   }
   auto fitted = FitPictureToTexture(picture.value(), session.TextureTable[mark], options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text_format.h"
+#include "pictures/bmp_headers.h"
 
 namespace visograft {
 
@@ -61,9 +62,7 @@ Result<std::vector<uint8_t>> DecodeBmpRle(std::span<const uint8_t> data, int wid
       const size_t padded = (bytes + 1) / 2 * 2;
       if (at + padded > data.size()) break;
       if (y >= h || x + count > w) return overrun(count);
-      for (size_t k = 0; k < count; ++k)
-        put(k, bitsPerPixel == 8 ? data[at + k]
-                                 : uint8_t(k % 2 == 0 ? data[at + k / 2] >> 4 : data[at + k / 2] & 0x0F));
+      for (size_t k = 0; k < count; ++k) put(k, PackedIndex(data.data() + at, k, uint32_t(bitsPerPixel)));
       x += count;
       at += padded;
     }

@@ -21,8 +21,6 @@ namespace visograft {
 // The picture a texture's pixels show, texel 0 at the bottom left, every entry opaque as the
 // thumbnails show them.
 QImage TexturePixelsToImage(const TexturePixels& pixels);
-// A picture Qt has read, as the fit takes it.
-RgbaImage QImageToRgba(const QImage& image);
 
 class FitPreviewDlg : public QDialog {
   Q_OBJECT
