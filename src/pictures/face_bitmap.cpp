@@ -13,7 +13,6 @@ namespace visograft {
 
 namespace {
 
-constexpr size_t kHeaderBytesRead = 48;
 constexpr uint32_t kMasksEnd = kBitmapHeaderBytes + 12;
 
 // The colour table follows the information header: at byte 54 for the common 40-byte header,
@@ -153,7 +152,7 @@ BitmapSize ReadBitmapSize(std::span<const uint8_t> file) {
 
 Result<FaceBitmapResult> ReadFaceBitmapLayout(std::span<const uint8_t> file, FaceBitmapLayout& layout) {
   using R = Result<FaceBitmapResult>;
-  if (file.size() < kHeaderBytesRead)
+  if (file.size() < kBitmapCheckedHeaderBytes)
     return R::Fail(Format("The file holds only %zu bytes, too few for a bitmap's headers.", file.size()));
   const BitmapFileHeader fileHeader = ReadFileHeader(file);
   if (!fileHeader.signature) return FaceBitmapResult::NotABitmap;

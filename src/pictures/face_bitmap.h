@@ -24,6 +24,9 @@ struct BitmapSize {
 // Reads the information header's width and height; a file too short for them gives 0 x 0.
 BitmapSize ReadBitmapSize(std::span<const uint8_t> file);
 
+// What the header checks read: the 14-byte file header and the first 34 bytes of the next.
+inline constexpr size_t kBitmapCheckedHeaderBytes = 48;
+
 // The most of a file the reader ever looks at: the pixel-data offset is taken as 16 bits, and the
 // largest texture's pixels take 2 bytes each. Anything further in the file is never read.
 inline constexpr size_t kBitmapReadLimit = 0x10000 + 2 * size_t(kMaxBitmapPixels);
