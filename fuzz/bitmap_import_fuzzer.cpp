@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "common/byte_order.h"
 #include "pictures/picture_file.h"
 #include "replace/bitmap_import.h"
 #include "replace/encode_bitmap.h"
@@ -22,18 +23,14 @@ constexpr std::array<Shape, 6> kShapes = {{
     {32, 32, 0xC8, 16}, {32, 32, 0x09, 256}, {48, 32, 0x69, 64}, {64, 64, 0x28, 16}, {128, 16, 0xA8, 16}, {8, 32, 0xA9, 256},
 }};
 
-uint16_t Le16(std::span<const uint8_t> bytes, size_t at) {
-  return at + 1 < bytes.size() ? uint16_t(bytes[at] | bytes[at + 1] << 8) : 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace visograft;
   const std::span<const uint8_t> file(data, size);
-  const uint16_t width = Le16(file, 18);
+  const uint16_t width = LoadLe16(file, 18);
   // A top-down bitmap's height is negative; its rows count.
-  const uint16_t height = uint16_t(std::abs(int16_t(Le16(file, 22))));
+  const uint16_t height = uint16_t(std::abs(int16_t(LoadLe16(file, 22))));
 
   for (const Shape& shape : kShapes) {
     // Shapes of the bitmap's own size get past the size check to the encoder; the others
@@ -60,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::array<uint16_t, kPaletteEntries> palette{};
     int32_t colourCount = -1;
     auto result = EncodeBitmapBytes(file, texels, palette, colourCount, format);
-    if (result.ok() && result.value() == EncodeResult::Ok && colourCount < 0) std::abort();
+    if (result.ok() && result.value() == FaceBitmapResult::Ok && colourCount < 0) std::abort();
   }
 
   auto picture = DecodePictureFile(file);

@@ -12,7 +12,7 @@
 #include "pictures/dib.h"
 #include "pictures/dib_file.h"
 #include "pictures/texture_bitmap.h"
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace visograft;

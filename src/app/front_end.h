@@ -10,6 +10,7 @@
 
 #include "app/game_source.h"
 #include "common/message.h"
+#include "pictures/picture_format.h"
 
 namespace visograft {
 
@@ -25,15 +26,11 @@ struct FileDialogOptions {
   bool promptOverwrite = false;
 };
 
-// The two kinds of file the program asks for, with the filters its dialogs show.
-inline FileDialogOptions BitmapFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
-  return {kind, "bmp", std::move(initialName), "Windows Bitmap (*.bmp)|*.bmp|", true, true};
-}
-// A face as a bitmap or a PNG; the bitmap stays the first choice and the default extension.
+// The two kinds of file the program asks for, with the filters its dialogs show. A face: every
+// picture kind of pictures/picture_format.h, the first (the bitmap) the default extension.
 inline FileDialogOptions FacePictureFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
-  FileDialogOptions options = BitmapFileDialog(kind, std::move(initialName));
-  options.filter += "PNG Image (*.png)|*.png|";
-  return options;
+  return {kind, std::string(PictureFormats().front()->Name()), std::move(initialName), PictureFormatFilters(), true,
+          true};
 }
 // Every kind of save state by its emulators' slot names, for the Open dialog's first filter:
 // "Save states (*.pj *.zip ...)|*.pj;*.zip;...|", from the registry of kinds.

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 
 namespace visograft {
 

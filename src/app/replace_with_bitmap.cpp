@@ -8,8 +8,10 @@
 #include "app/session.h"
 #include "common/file_io.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_format.h"
 #include "pictures/png_import.h"
 #include "pictures/texture_bitmap.h"
+#include "record/texel_depth.h"
 #include "replace/bitmap_import.h"
 #include "replace/encode_bitmap.h"
 
@@ -37,10 +39,7 @@ CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd) {
   return ReplaceTextureWithBitmap(session, frontEnd, mark, *path);
 }
 
-bool IsFacePictureName(const std::string& path) {
-  const std::string extension = LowerCaseExtension(path);
-  return extension == "bmp" || extension == "png";
-}
+bool IsFacePictureName(const std::string& path) { return PictureFormatNamed(LowerCaseExtension(path)) != nullptr; }
 
 namespace {
 
@@ -51,7 +50,7 @@ CommandOutcome ReplaceTextureWithPng(Session& session, FrontEnd& frontEnd, int m
     return CommandOutcome::Refused;
   }
   const TextureRecord& record = session.TextureTable[mark];
-  const int bitsPerTexel = (record.format & 0x0F) == 8 ? 4 : 8;
+  const int bitsPerTexel = FormatTexelDepth(record.format) == TexelDepth::Bits4 ? 4 : 8;
   PictureImport import = ImportPngForTexture(file.value(), record.width, record.height, bitsPerTexel,
                                              record.paletteCount);
   if (import.refusal) {

@@ -2,9 +2,9 @@
 
 #include "app/front_end.h"
 #include "app/session.h"
-#include "common/file_io.h"
 #include "pictures/picture_file.h"
 #include "pictures/texture_bitmap.h"
+#include "record/texel_depth.h"
 #include "replace/texture_encode.h"
 
 namespace visograft {
@@ -16,7 +16,7 @@ constexpr const char* kPictureCaption = "Replace With Picture";
 }  // namespace
 
 Result<TexturePixels> FitPictureToTexture(const RgbaImage& picture, const TextureRecord& record, FitOptions options) {
-  const int bitsPerTexel = (record.format & 0x0F) == 8 ? 4 : 8;
+  const int bitsPerTexel = FormatTexelDepth(record.format) == TexelDepth::Bits4 ? 4 : 8;
   return FitPicture(picture, record.width, record.height, bitsPerTexel, record.paletteCount, options);
 }
 
@@ -48,14 +48,9 @@ CommandOutcome ReplaceTextureWithPixels(Session& session, FrontEnd& frontEnd, in
 CommandOutcome ReplaceTextureWithPictureFile(Session& session, FrontEnd& frontEnd, int mark, const std::string& path,
                                              FitOptions options) {
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
-  auto file = ReadFilePrefix(path, kPictureReadLimit);
-  if (!file) {
-    frontEnd.ShowMessage({file.message(), "Bad file", true});
-    return CommandOutcome::Refused;
-  }
-  auto picture = DecodePictureFile(file.value());
+  auto picture = ReadPictureFile(path);
   if (!picture) {
-    frontEnd.ShowMessage({path + ": " + picture.message(), "Bad file", true});
+    frontEnd.ShowMessage({picture.message(), "Bad file", true});
     return CommandOutcome::Refused;
   }
   auto fitted = FitPictureToTexture(picture.value(), session.TextureTable[mark], options);

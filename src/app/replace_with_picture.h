@@ -9,7 +9,7 @@
 #include "pictures/fit_picture.h"
 #include "pictures/rgba_image.h"
 #include "pictures/texture_pixels.h"
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 
 namespace visograft {
 

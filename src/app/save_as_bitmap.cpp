@@ -3,9 +3,7 @@
 #include "app/front_end.h"
 #include "app/session.h"
 #include "common/file_io.h"
-#include "pictures/png_writer.h"
-#include "pictures/texture_bitmap.h"
-#include "pictures/texture_decode.h"
+#include "pictures/picture_format.h"
 
 namespace visograft {
 
@@ -20,30 +18,14 @@ CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd) {
 
 CommandOutcome SaveTextureAsBitmap(Session& session, FrontEnd& frontEnd, int mark, const std::string& path) {
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
-  const TextureRecord& record = session.TextureTable[mark];
-  if (FileExtension(path) == "png") {
-    Status written = WriteTexturePng(record, path);
-    if (!written) {
-      frontEnd.ShowMessage({written.message(), "Save As Bitmap", true});
-      return CommandOutcome::Refused;
-    }
-    return CommandOutcome::Done;
-  }
-  Status written = WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette, path,
-                                      record.format);
+  // The kind the name ends in, exactly as spelled; any other name gets the first kind, a bitmap.
+  const PictureFormat* format = PictureFormatNamed(FileExtension(path));
+  Status written = WriteTextureFile(format ? *format : *PictureFormats().front(), session.TextureTable[mark], path);
   if (!written) {
     frontEnd.ShowMessage({written.message(), "Save As Bitmap", true});
     return CommandOutcome::Refused;
   }
   return CommandOutcome::Done;
-}
-
-Status WriteTexturePng(const TextureRecord& record, const std::string& path) {
-  auto pixels = DecodeTexture(record);
-  if (!pixels) return Status::Fail(pixels.message());
-  auto png = EncodeTexturePng(pixels.value());
-  if (!png) return Status::Fail(png.message());
-  return WriteFileAtomically(path, png.value());
 }
 
 void RemoveCacheFiles(const Session& session) { session.cache.RemoveFiles(session.TextureCount); }

@@ -11,11 +11,11 @@
 
 #include "app/original_textures.h"
 #include "app/texture_cache.h"
-#include "simulator/console_factory.h"
 #include "memory/memory_source.h"
+#include "record/texture_record.h"
+#include "simulator/console_factory.h"
 #include "textures/game_version.h"
 #include "textures/state_game.h"
-#include "textures/texture_record.h"
 
 namespace visograft {
 

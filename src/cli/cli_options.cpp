@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "pictures/picture_format.h"
 #include "savestate/state_codecs.h"
 
 namespace visograft {
@@ -98,7 +99,7 @@ void PrintUsage(std::ostream& out) {
          "  --game first|second --build E|P|other (before COMMAND): the game of a state without a ROM header\n"
          "  info SOURCE                 game, build, scan range and texture count\n"
          "  list SOURCE                 one tab-separated row per texture\n"
-         "  extract SOURCE -o DIR [--format bmp|png]\n"
+         "  extract SOURCE -o DIR [--format " + PictureFormatNames("|", "|") + "]\n"
          "                              writes DIR/face-NNNN.bmp (or .png) for every texture\n"
          "  replace SOURCE N=FILE.bmp [N=FILE.bmp ...] [-o OUT.pj]\n"
          "                              replaces faces (.bmp or .png) and writes them back\n"

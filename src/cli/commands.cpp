@@ -12,6 +12,7 @@
 #include "cli/face_writer.h"
 #include "common/file_io.h"
 #include "common/text_format.h"
+#include "pictures/picture_format.h"
 #include "pictures/texture_bitmap.h"
 #include "savestate/state_codecs.h"
 #include "sample/sample_save_state.h"
@@ -101,11 +102,12 @@ int RunExtract(const CliOptions& options) {
   std::optional<std::string> format = error.empty() ? TakeFlagValue(arguments, "--format", error) : std::nullopt;
   if (!error.empty()) return UsageError(error);
   if (!folder) return UsageError("extract needs -o DIR.");
-  if (format && *format != "bmp" && *format != "png") return UsageError("--format takes bmp or png.");
+  const PictureFormat* picture = format ? PictureFormatNamed(*format) : PictureFormats().front();
+  if (!picture) return UsageError("--format takes " + PictureFormatNames(", ", " or ") + ".");
   CliSourceContext context(options);
   // The faces are written as the load finds them. A refused load finds none and creates nothing;
   // a console that stops answering mid-load leaves the faces of the records read until then.
-  FaceWriter writer(context.session(), *folder, format && *format == "png" ? FaceFormat::Png : FaceFormat::Bmp);
+  FaceWriter writer(context.session(), *folder, *picture);
   context.session().recordMade = [&writer](int index) { writer.RecordReady(index); };
   std::optional<int> refused = LoadOnlySource(context, arguments);
   context.session().recordMade = nullptr;

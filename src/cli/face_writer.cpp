@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/save_as_bitmap.h"
 #include "app/session.h"
 #include "common/text_format.h"
-#include "pictures/texture_bitmap.h"
 
 namespace visograft {
 
@@ -14,16 +12,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The number N of a name face-NNNN.bmp or face-NNNN.png, exactly; nothing for any other name.
+// The number N of a name face-NNNN.EXT, EXT a picture kind's name (bmp, png), exactly; nothing for
+// any other name.
 std::optional<int> FaceNumber(const std::string& name, std::string& extension) {
-  if (name.size() != 13 || name.compare(0, 5, "face-") != 0 || name[9] != '.') return std::nullopt;
+  if (name.size() < 11 || name.compare(0, 5, "face-") != 0 || name[9] != '.') return std::nullopt;
   int number = 0;
   for (size_t i = 5; i < 9; ++i) {
     if (name[i] < '0' || name[i] > '9') return std::nullopt;
     number = number * 10 + (name[i] - '0');
   }
   extension = name.substr(10);
-  if (extension != "bmp" && extension != "png") return std::nullopt;
+  if (!PictureFormatNamed(extension)) return std::nullopt;
   return number;
 }
 
@@ -51,7 +50,7 @@ std::string WhyNoFolder(const std::string& folder) {
 
 }  // namespace
 
-FaceWriter::FaceWriter(const Session& session, std::string folder, FaceFormat format)
+FaceWriter::FaceWriter(const Session& session, std::string folder, const PictureFormat& format)
     : session_(session), folder_(std::move(folder)), format_(format), results_(size_t(kTextureTableSize)) {
   for (int i = 0; i < 2; ++i) workers_.emplace_back([this] { Work(); });
 }
@@ -82,7 +81,7 @@ Status FaceWriter::RemoveStaleFaces(int written) const {
     const std::string name = entry->path().filename().string();
     std::string extension;
     const std::optional<int> number = FaceNumber(name, extension);
-    if (!number || (*number < written && extension == (format_ == FaceFormat::Png ? "png" : "bmp"))) continue;
+    if (!number || (*number < written && extension == format_.Name())) continue;
     // A folder of that name is the user's, not a face.
     std::error_code kind;
     if (entry->is_directory(kind) && !entry->is_symlink(kind)) continue;
@@ -123,11 +122,8 @@ void FaceWriter::Work() {
       index = claimed_++;
     }
     const TextureRecord& r = session_.TextureTable[index];
-    results_[size_t(index)] =
-        format_ == FaceFormat::Png
-            ? WriteTexturePng(r, folder_ + Format("/face-%04d.png", index))
-            : WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette,
-                                 folder_ + Format("/face-%04d.bmp", index), r.format);
+    const std::string name = Format("/face-%04d.", index) + std::string(format_.Name());
+    results_[size_t(index)] = WriteTextureFile(format_, r, folder_ + name);
   }
 }
 

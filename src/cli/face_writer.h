@@ -1,5 +1,6 @@
-// Writes face-NNNN.bmp (or .png) files while the load is still finding textures. Creating files is what
-// takes the time, and the file system does it faster from two threads than from one.
+// Writes face-NNNN.bmp (or .png, as the picture kind asked for) files while the load is still
+// finding textures. Creating files is what takes the time, and the file system does it faster
+// from two threads than from one.
 #pragma once
 
 #include <condition_variable>
@@ -9,16 +10,15 @@
 #include <vector>
 
 #include "common/result.h"
+#include "pictures/picture_format.h"
 
 namespace visograft {
 
 struct Session;
 
-enum class FaceFormat { Bmp, Png };
-
 class FaceWriter {
  public:
-  FaceWriter(const Session& session, std::string folder, FaceFormat format = FaceFormat::Bmp);
+  FaceWriter(const Session& session, std::string folder, const PictureFormat& format);
   ~FaceWriter();
   FaceWriter(const FaceWriter&) = delete;
   FaceWriter& operator=(const FaceWriter&) = delete;
@@ -41,7 +41,7 @@ class FaceWriter {
 
   const Session& session_;
   const std::string folder_;
-  const FaceFormat format_;
+  const PictureFormat& format_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int ready_ = 0;       // records 0 to ready_ - 1 may be written

@@ -10,6 +10,7 @@
 #include "common/file_io.h"
 #include "common/job_control.h"
 #include "common/text_format.h"
+#include "pictures/picture_format.h"
 #include "replace/change_list.h"
 
 namespace visograft {
@@ -98,11 +99,11 @@ int RunReplace(const CliOptions& options) {
   CliSourceContext context(options);
   CliFrontEnd& frontEnd = context.frontEnd();
   if (pairs.empty()) return context.Finish(Refuse(frontEnd, "Name at least one texture to replace, as N=FILE.bmp."));
-  // Only names ending in lower-case bmp or png, as the tool has always taken bitmaps (the window
-  // also takes upper case); a script that names another file learns why it was refused. A fitted
-  // picture is known by its bytes.
+  // Only names ending in a picture kind's name in lower case (bmp, png), as the tool has always
+  // taken bitmaps (the window also takes upper case); a script that names another file learns why
+  // it was refused. A fitted picture is known by its bytes.
   for (const ReplacePair& pair : pairs)
-    if (!fit && FileExtension(pair.bitmap) != "bmp" && FileExtension(pair.bitmap) != "png")
+    if (!fit && !PictureFormatNamed(FileExtension(pair.bitmap)))
       return context.Finish(Refuse(frontEnd, pair.bitmap + " is not a bitmap: its name does not end in .bmp."));
 
   // The source against -o is the write-back's own check, which names it as the window does.

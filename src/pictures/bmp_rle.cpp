@@ -1,8 +1,7 @@
 #include "pictures/bmp_rle.h"
 
-#include <algorithm>
-
 #include "common/text_format.h"
+#include "pictures/bmp_headers.h"
 
 namespace visograft {
 
@@ -61,24 +60,12 @@ Result<std::vector<uint8_t>> DecodeBmpRle(std::span<const uint8_t> data, int wid
       const size_t padded = (bytes + 1) / 2 * 2;
       if (at + padded > data.size()) break;
       if (y >= h || x + count > w) return overrun(count);
-      for (size_t k = 0; k < count; ++k)
-        put(k, bitsPerPixel == 8 ? data[at + k]
-                                 : uint8_t(k % 2 == 0 ? data[at + k / 2] >> 4 : data[at + k / 2] & 0x0F));
+      for (size_t k = 0; k < count; ++k) put(k, PackedIndex(data.data() + at, k, uint32_t(bitsPerPixel)));
       x += count;
       at += padded;
     }
   }
   return R::Fail("The bitmap's compressed pixels end before their end-of-bitmap mark; the file may be cut short.");
-}
-
-std::vector<uint8_t> FlipRows(std::span<const uint8_t> pixels, int width, int height) {
-  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height))
-    return {pixels.begin(), pixels.end()};
-  const size_t w = size_t(width), h = size_t(height);
-  std::vector<uint8_t> flipped(pixels.size());
-  for (size_t y = 0; y < h; ++y)
-    std::copy_n(pixels.begin() + ptrdiff_t(y * w), w, flipped.begin() + ptrdiff_t((h - 1 - y) * w));
-  return flipped;
 }
 
 }  // namespace visograft

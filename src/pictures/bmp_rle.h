@@ -1,5 +1,5 @@
-// Bitmap pixel layouts that paint programs write beside the plain bottom-up one: run-length
-// compressed 4-bit and 8-bit pixels (RLE4, RLE8), and top-down rows.
+// The bitmap pixel layout that paint programs write beside the plain one: run-length compressed
+// 4-bit and 8-bit pixels (RLE4, RLE8).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,5 @@ namespace visograft {
 // bitmap and delta moves. Pixels the data skips stay 0. Refuses data that writes beyond a row or
 // the last row, or that ends before its end-of-bitmap mark.
 Result<std::vector<uint8_t>> DecodeBmpRle(std::span<const uint8_t> data, int width, int height, int bitsPerPixel);
-
-// The same pixels with the rows in the opposite order: a top-down bitmap's rows in bottom-up order.
-// Pixels that are not exactly width x height come back as they are.
-std::vector<uint8_t> FlipRows(std::span<const uint8_t> pixels, int width, int height);
 
 }  // namespace visograft

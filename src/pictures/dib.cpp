@@ -24,11 +24,6 @@ uint64_t RowCount(int32_t height) { return height < 0 ? uint64_t(-int64_t(height
 
 }  // namespace
 
-uint64_t DibRowBytes(uint32_t bitCount, int64_t width) {
-  if (width <= 0) return 0;
-  return (uint64_t(bitCount) * uint64_t(width) + 31) / 32 * 4;
-}
-
 void CDib::Free() {
   m_pBits.reset();
   m_bitsBytes = 0;
@@ -37,23 +32,7 @@ void CDib::Free() {
   m_pPalette.reset();
 }
 
-BitmapInfoHeader CDib::Header() const {
-  BitmapInfoHeader header;
-  if (!m_pBMI) return header;
-  const uint8_t* b = m_pBMI.get();  // every block holds at least the spare table, so 40 bytes
-  header.biSize = LoadLe32(b);
-  header.biWidth = int32_t(LoadLe32(b + 4));
-  header.biHeight = int32_t(LoadLe32(b + 8));
-  header.biPlanes = LoadLe16(b + 12);
-  header.biBitCount = LoadLe16(b + 14);
-  header.biCompression = LoadLe32(b + 16);
-  header.biSizeImage = LoadLe32(b + 20);
-  header.biXPelsPerMeter = int32_t(LoadLe32(b + 24));
-  header.biYPelsPerMeter = int32_t(LoadLe32(b + 28));
-  header.biClrUsed = LoadLe32(b + 32);
-  header.biClrImportant = LoadLe32(b + 36);
-  return header;
-}
+BitmapInfoHeader CDib::Header() const { return ReadInfoHeader(InfoBlock()); }
 
 uint32_t CDib::ColorCount() const {
   if (!IsLoaded()) return 0;
@@ -115,12 +94,14 @@ void CDib::ConvertCoreHeader() {
   std::unique_ptr<uint8_t[]> block = ZeroedBlock(bytes);
   if (!block) return;  // left as it is; the checks that follow refuse it
   uint8_t* b = block.get();
-  StoreLe32(b, kInfoHeaderBytes);
-  StoreLe32(b + 4, width);
-  StoreLe32(b + 8, height);
-  StoreLe16(b + 12, planes);
-  StoreLe16(b + 14, bitCount);
-  StoreLe32(b + 32, entries);
+  BitmapInfoHeader header;
+  header.biSize = kInfoHeaderBytes;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = planes;
+  header.biBitCount = bitCount;
+  header.biClrUsed = entries;
+  StoreInfoHeader(b, header);
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* triple = core + kCoreHeaderBytes + 3 * i;
     std::memcpy(b + kInfoHeaderBytes + 4 * i, triple, 3);
@@ -150,8 +131,9 @@ uint32_t CDib::Read(DibFile& file) {
   Free();
   uint8_t fileHeader[kFileHeaderBytes];
   if (file.Read(fileHeader, sizeof fileHeader) < sizeof fileHeader) return 0;
-  if (fileHeader[0] != 'B' || fileHeader[1] != 'M') return 0;
-  const uint32_t pixelOffset = LoadLe32(fileHeader + 10);
+  const BitmapFileHeader parsed = ReadFileHeader(fileHeader);
+  if (!parsed.signature) return 0;
+  const uint32_t pixelOffset = parsed.pixelOffset;
   const uint64_t length = file.GetLength();
   // The byte count goes back in 32 bits; the pixels start behind the file header and before
   // the end of the file.
@@ -179,10 +161,9 @@ bool CDib::MakePalette() {
   std::unique_ptr<DibPalette> palette(new (std::nothrow) DibPalette);
   if (!palette) return false;
   palette->entries.resize(count);
-  const uint8_t* table = m_pBMI.get() + at;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* quad = table + 4 * i;  // stored blue, green, red, reserved
-    palette->entries[i] = {quad[2], quad[1], quad[0], 0};
+    const BmpColour colour = ColourTableEntry(InfoBlock(), at, i);
+    palette->entries[i] = {colour.red, colour.green, colour.blue, 0};
   }
   m_pPalette = std::move(palette);
   return true;
@@ -206,9 +187,8 @@ uint32_t CDib::Save(DibFile& file) {
   const uint64_t total = kFileHeaderBytes + headerBytes + imageBytes;
   if (headerBytes > m_bmiBytes || total > std::numeric_limits<uint32_t>::max()) return 0;
 
-  uint8_t fileHeader[kFileHeaderBytes] = {'B', 'M'};
-  StoreLe32(fileHeader + 2, uint32_t(total));
-  StoreLe32(fileHeader + 10, uint32_t(kFileHeaderBytes + headerBytes));
+  uint8_t fileHeader[kFileHeaderBytes];
+  StoreFileHeader(fileHeader, uint32_t(total), uint32_t(kFileHeaderBytes + headerBytes));
   if (!file.Write(fileHeader, sizeof fileHeader)) return 0;
   if (!file.Write(m_pBMI.get(), size_t(headerBytes))) return 0;
   if (!file.Write(m_pBits.get(), size_t(imageBytes))) return 0;

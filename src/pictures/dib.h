@@ -9,29 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "pictures/bmp_headers.h"
 #include "pictures/dib_file.h"
 
 namespace visograft {
-
-inline constexpr uint32_t kFileHeaderBytes = 14;
-inline constexpr uint32_t kInfoHeaderBytes = 40;
-inline constexpr uint32_t kCoreHeaderBytes = 12;  // the old OS/2 header
-inline constexpr uint32_t kBitfieldsCompression = 3;
-
-// The 40-byte BITMAPINFOHEADER, as read from the front of the information block.
-struct BitmapInfoHeader {
-  uint32_t biSize = 0;
-  int32_t biWidth = 0;
-  int32_t biHeight = 0;  // negative: rows stored top-down
-  uint16_t biPlanes = 0;
-  uint16_t biBitCount = 0;
-  uint32_t biCompression = 0;
-  uint32_t biSizeImage = 0;
-  int32_t biXPelsPerMeter = 0;
-  int32_t biYPelsPerMeter = 0;
-  uint32_t biClrUsed = 0;
-  uint32_t biClrImportant = 0;
-};
 
 struct DibPaletteEntry {
   uint8_t red = 0;
@@ -45,9 +26,6 @@ struct DibPaletteEntry {
 struct DibPalette {
   std::vector<DibPaletteEntry> entries;
 };
-
-// Bytes of one stored row: bitCount x width bits, rounded up to whole 32-bit words.
-uint64_t DibRowBytes(uint32_t bitCount, int64_t width);
 
 class CDib {
  public:
@@ -70,6 +48,7 @@ class CDib {
   void Free();
 
   bool IsLoaded() const { return m_pBMI != nullptr; }
+  // The information header, as read from the front of the information block.
   BitmapInfoHeader Header() const;
   // biClrUsed when set, else 2, 16 or 256 for 1, 4 or 8 bits per pixel, else 0.
   uint32_t ColorCount() const;

@@ -9,19 +9,17 @@ namespace visograft {
 std::vector<uint8_t> EncodeBitmap16(const TexturePixels& pixels, uint16_t bitsPerPixel) {
   const uint32_t count = uint32_t(pixels.indices.size());
   std::vector<uint8_t> out(kBitmapHeaderBytes + 2 * size_t(count));
-  uint8_t* header = out.data();
-  header[0] = 'B';
-  header[1] = 'M';
-  StoreLe32(header + 2, uint32_t(out.size()));
-  StoreLe32(header + 10, kBitmapHeaderBytes);
-  StoreLe32(header + 14, 40);
-  StoreLe32(header + 18, uint32_t(pixels.width));
-  StoreLe32(header + 22, uint32_t(pixels.height));
-  StoreLe16(header + 26, 1);
-  StoreLe16(header + 28, bitsPerPixel);
-  StoreLe32(header + 34, 2 * count);
-  StoreLe32(header + 38, 2834);
-  StoreLe32(header + 42, 2834);
+  StoreFileHeader(out.data(), uint32_t(out.size()), kBitmapHeaderBytes);
+  BitmapInfoHeader header;
+  header.biSize = kInfoHeaderBytes;
+  header.biWidth = pixels.width;
+  header.biHeight = pixels.height;
+  header.biPlanes = 1;
+  header.biBitCount = bitsPerPixel;
+  header.biSizeImage = 2 * count;
+  header.biXPelsPerMeter = 2834;  // 72 dots per inch
+  header.biYPelsPerMeter = 2834;
+  StoreInfoHeader(out.data() + kFileHeaderBytes, header);
 
   // RGBA5551 to X1R5G5B5: the alpha bit falls off the right. An index beyond the palette is black.
   uint8_t* at = out.data() + kBitmapHeaderBytes;
@@ -31,10 +29,6 @@ std::vector<uint8_t> EncodeBitmap16(const TexturePixels& pixels, uint16_t bitsPe
     at += 2;
   }
   return out;
-}
-
-Status WriteBitmap16(const TexturePixels& pixels, const std::string& path) {
-  return WriteFileAtomically(path, EncodeBitmap16(pixels));
 }
 
 Result<std::vector<uint8_t>> EncodeTextureBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel,

@@ -7,7 +7,7 @@
 
 #include "common/result.h"
 #include "pictures/texture_pixels.h"
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 
 namespace visograft {
 

@@ -1,13 +1,12 @@
 #include "replace/bitmap_import.h"
 
 #include "common/text_format.h"
+#include "pictures/bmp_headers.h"
 #include "replace/encode_bitmap.h"
 
 namespace visograft {
 
 namespace {
-
-uint16_t Le16(std::span<const uint8_t> bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
 
 BitmapImport Refuse(std::string text, std::optional<std::string> caption) {
   BitmapImport refused;
@@ -25,7 +24,7 @@ BitmapImport ImportBitmapForTexture(std::span<const uint8_t> file, const Texture
   const BitmapSize size = ReadBitmapSize(file);
   const uint32_t width = size.width;
   const uint32_t height = size.height;
-  const uint16_t bitsPerPixel = Le16(file, 28);
+  const uint16_t bitsPerPixel = ReadInfoHeader(file, kFileHeaderBytes).biBitCount;
   if (bitsPerPixel != 16 && bitsPerPixel != 8 && bitsPerPixel != 4)
     return Refuse(Format("Bad bitmap bit compression. \r\n%X is not 8 or 16 bit.", unsigned(bitsPerPixel)),
                   "Bad Bit Size");
@@ -37,8 +36,8 @@ BitmapImport ImportBitmapForTexture(std::span<const uint8_t> file, const Texture
   BitmapImport import;
   auto encoded = EncodeBitmapBytes(file, import.texels, import.palette, import.colourCount, record.format);
   if (!encoded) return Refuse(encoded.message(), "Bad file");
-  if (encoded.value() == EncodeResult::NotABitmap) return Refuse("Not a bitmap!", "Bad file");
-  if (encoded.value() == EncodeResult::TooManyColors)
+  if (encoded.value() == FaceBitmapResult::NotABitmap) return Refuse("Not a bitmap!", "Bad file");
+  if (encoded.value() == FaceBitmapResult::TooManyColors)
     return Refuse("Invalid 16-bit Bitmap - too many colors present", "Too many colors");
   if (import.colourCount > record.paletteCount)
     return Refuse(Format("Too many colors!\r\n %d > %d", import.colourCount, record.paletteCount), std::nullopt);

@@ -8,12 +8,10 @@
 #include <span>
 
 #include "common/message.h"
-#include "textures/texture_record.h"
+#include "pictures/face_bitmap.h"
+#include "record/texture_record.h"
 
 namespace visograft {
-
-// What the header checks read: the 14-byte file header and the first 34 bytes of the next.
-inline constexpr size_t kBitmapCheckedHeaderBytes = 48;
 
 struct BitmapImport {
   std::optional<Message> refusal;  // set: the texture must stay as it is

@@ -20,9 +20,7 @@ std::vector<int> BuildChangeList(std::span<const TextureRecord> table, int32_t c
 TextureStretch StretchOf(GameKind game, const TextureRecord& record) {
   TextureStretch stretch;
   stretch.texelAddress = record.texelAddress & kPhysicalAddressMask;
-  const TexelDepth depth = (record.format & 0x0F) == 9   ? TexelDepth::Bits8
-                           : (record.format & 0x0F) == 8 ? TexelDepth::Bits4
-                                                         : TexelDepth::None;
+  const TexelDepth depth = FormatTexelDepth(record.format);
   stretch.texelBytes = std::min<uint32_t>(TexelBytes(depth, record.width, record.height), kTexelWords * 4);
   stretch.gap = PaletteGap(game, record.format, record.width, record.height);
   stretch.paletteEntries = uint32_t(std::clamp<int32_t>(record.paletteCount, 0, kPaletteEntries));

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "record/texture_record.h"
 #include "textures/game_version.h"
 #include "textures/texture_layout.h"
-#include "textures/texture_record.h"
 
 namespace visograft {
 
@@ -27,7 +27,7 @@ struct TextureStretch {
   uint64_t paletteAddress() const { return uint64_t(texelAddress) + texelBytes + gap; }
 };
 
-// Texel bytes go by the low four bits of the format (9: one byte a texel, 8: half a byte);
+// Texel bytes go by FormatTexelDepth;
 // swap and gap by the game, the whole format and the size.
 TextureStretch StretchOf(GameKind game, const TextureRecord& record);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/text_format.h"
+#include "record/texel_depth.h"
+#include "record/texel_words.h"
 
 namespace visograft {
 
@@ -18,19 +20,12 @@ Status PutTexturePixels(const TexturePixels& pixels, TextureRecord& record) {
   if (pixels.palette.size() < entries)
     return Status::Fail(Format("The picture's palette holds %zu colours; the texture has %zu entries.",
                                pixels.palette.size(), entries));
-  const int depth = record.format & 0x0F;
-  if (depth != 8 && depth != 9)
+  const TexelDepth depth = FormatTexelDepth(record.format);
+  if (depth == TexelDepth::None)
     return Status::Fail(Format("A texture of format 0x%X has neither 8-bit nor 4-bit texels.", unsigned(record.format)));
 
-  const size_t words = std::min<size_t>(count / 4, kTexelWords);
-  std::fill_n(record.texels, words, 0u);
-  for (size_t t = 0; t < count; ++t) {
-    const uint32_t index = pixels.indices[t];
-    if (depth == 9)
-      record.texels[t / 4] |= index << (24 - 8 * (t % 4));
-    else
-      record.texels[t / 8] |= (index & 0x0F) << (28 - 4 * (t % 8));
-  }
+  std::fill_n(record.texels, std::min<size_t>(count / 4, kTexelWords), 0u);
+  PackTexels(std::span(pixels.indices).first(count), TexelBits(depth), record.texels);
   std::copy_n(pixels.palette.begin(), entries, record.palette);
   return {};
 }

@@ -4,12 +4,11 @@
 #include <string>
 
 #include "common/byte_order.h"
+#include "record/texture_record.h"
 #include "savestate/pj_layout.h"
-#include "savestate/save_state.h"
 #include "sample/face_painter.h"
 #include "textures/odd_rows.h"
 #include "textures/texture_layout.h"
-#include "textures/texture_record.h"
 
 namespace visograft {
 

@@ -37,9 +37,7 @@ TexelDepth TexelDepthOf(GameKind game, int32_t format) {
     if (format == 0x08 || format == 0xC8) return TexelDepth::Bits4;
     return TexelDepth::None;
   }
-  if ((format & 0x0F) == 9) return TexelDepth::Bits8;
-  if ((format & 0x0F) == 8) return TexelDepth::Bits4;
-  return TexelDepth::None;
+  return FormatTexelDepth(format);
 }
 
 uint32_t TexelBytes(TexelDepth depth, int32_t width, int32_t height) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "record/texel_depth.h"
 #include "textures/game_version.h"
 
 namespace visograft {
@@ -21,9 +22,8 @@ inline bool IsFaceDescriptor(GameKind game, uint32_t word) {
   return IsInDescriptorList(game, word & kDescriptorMask);
 }
 
-enum class TexelDepth { None, Bits8, Bits4 };
 // Which texel size the load reads for a format: the first game knows its codes exactly, the
-// second goes by the low four bits.
+// second by FormatTexelDepth.
 TexelDepth TexelDepthOf(GameKind game, int32_t format);
 // Bytes of texels for a width, height and depth (0 for TexelDepth::None).
 uint32_t TexelBytes(TexelDepth depth, int32_t width, int32_t height);

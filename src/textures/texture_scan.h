@@ -9,8 +9,8 @@
 
 #include "common/job_control.h"
 #include "memory/memory_source.h"
+#include "record/texture_record.h"
 #include "textures/game_version.h"
-#include "textures/texture_record.h"
 
 namespace visograft {
 

@@ -1,5 +1,6 @@
 #include "ui/dib_image.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -86,10 +87,9 @@ QImage DibToImage(const CDib& dib) {
   if (format == QImage::Format_Indexed8) image.setColorTable(ColourTable(dib));
   const int bitCount = header.biBitCount;
   const bool bitfields = header.biCompression == kBitfieldsCompression;
-  const std::span<const uint8_t> info = dib.InfoBlock();
-  const Channel red(bitfields ? LoadLe32(&info[40]) : 0x00FF0000);
-  const Channel green(bitfields ? LoadLe32(&info[44]) : 0x0000FF00);
-  const Channel blue(bitfields ? LoadLe32(&info[48]) : 0x000000FF);
+  const std::array<uint32_t, 3> masks =
+      bitfields ? ReadColourMasks(dib.InfoBlock()) : std::array<uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF};
+  const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
   for (int y = 0; y < int(height); ++y) {
     // Bottom-up rows: the first stored row is the bottom line of the picture.
     const int stored = topDown ? y : int(height) - 1 - y;
@@ -97,14 +97,12 @@ QImage DibToImage(const CDib& dib) {
     uchar* line = image.scanLine(y);
     switch (bitCount) {
       case 1:
-        for (int x = 0; x < width; ++x) line[x] = (row[x / 8] >> (7 - x % 8)) & 1;
-        break;
       case 4:
-        for (int x = 0; x < width; ++x) line[x] = (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+        for (int x = 0; x < width; ++x) line[x] = PackedIndex(row, size_t(x), uint32_t(bitCount));
         break;
       case 16:
         for (int x = 0; x < width; ++x) {
-          const uint32_t pixel = uint32_t(row[2 * x] | row[2 * x + 1] << 8);
+          const uint32_t pixel = LoadLe16(row + 2 * x);
           // X1R5G5B5, the cache bitmaps' format, is the image's own; masks are decoded.
           if (bitfields) reinterpret_cast<QRgb*>(line)[x] = qRgb(red.Level(pixel), green.Level(pixel), blue.Level(pixel));
           else reinterpret_cast<quint16*>(line)[x] = quint16(pixel);

@@ -40,17 +40,6 @@ QImage TexturePixelsToImage(const TexturePixels& pixels) {
   return image;
 }
 
-RgbaImage QImageToRgba(const QImage& image) {
-  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-  RgbaImage picture;
-  picture.width = rgba.width();
-  picture.height = rgba.height();
-  picture.rgba.resize(size_t(picture.width) * size_t(picture.height) * 4);
-  for (int y = 0; y < picture.height; ++y)
-    std::copy_n(rgba.constScanLine(y), size_t(picture.width) * 4, picture.rgba.data() + size_t(y) * picture.width * 4);
-  return picture;
-}
-
 FitPreviewDlg::FitPreviewDlg(const TextureRecord& record, RgbaImage picture, QWidget* parent)
     : QDialog(parent), record_(record), picture_(std::move(picture)) {
   setWindowTitle("Replace With Picture");

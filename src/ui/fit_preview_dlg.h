@@ -9,7 +9,7 @@
 #include "pictures/fit_picture.h"
 #include "pictures/rgba_image.h"
 #include "pictures/texture_pixels.h"
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 
 class QCheckBox;
 class QLabel;
@@ -21,8 +21,6 @@ namespace visograft {
 // The picture a texture's pixels show, texel 0 at the bottom left, every entry opaque as the
 // thumbnails show them.
 QImage TexturePixelsToImage(const TexturePixels& pixels);
-// A picture Qt has read, as the fit takes it.
-RgbaImage QImageToRgba(const QImage& image);
 
 class FitPreviewDlg : public QDialog {
   Q_OBJECT

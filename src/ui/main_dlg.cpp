@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +26,8 @@
 #include "app/write_new_textures.h"
 #include "common/text_format.h"
 #include "pictures/dib.h"
+#include "pictures/picture_file.h"
+#include "pictures/picture_format.h"
 #include "ui/about_dlg.h"
 #include "ui/dialog_answerer.h"
 #include "ui/dialog_units.h"
@@ -341,24 +342,17 @@ void CMainDlg::ReplaceWithPicture() {
   if (JobRunning()) return;
   const int mark = m_textureList->SelectionMark();
   if (mark < 0 || mark >= session_.TextureCount) return;
-  QStringList patterns;
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) patterns << "*." + QString(format);
-  const std::string list = patterns.join(' ').toStdString();
-  FileDialogOptions options{FileDialogOptions::Kind::Open, "", "",
-                            "Pictures (" + list + ")|" + patterns.join(';').toStdString() + "|All Files (*)|*|",
-                            true, false};
+  FileDialogOptions options{FileDialogOptions::Kind::Open, "", "", AnyPictureFilter() + "All Files (*)|*|", true,
+                            false};
   std::optional<std::string> path = dialogs_.ChooseFile(options, this);
   if (!path) return;
-  QImageReader reader(QString::fromStdString(*path));
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
-  if (image.isNull()) {
-    dialogs_.ShowMessage({*path + " cannot be read as a picture: " + reader.errorString().toStdString() + ".",
-                          "Replace With Picture", true},
-                         this);
+  // Read as the command line's --fit reads it, so that both take the same files and say the same.
+  auto picture = ReadPictureFile(*path);
+  if (!picture) {
+    dialogs_.ShowMessage({picture.message(), "Replace With Picture", true}, this);
     return;
   }
-  FitPreviewDlg preview(session_.TextureTable[size_t(mark)], QImageToRgba(image), this);
+  FitPreviewDlg preview(session_.TextureTable[size_t(mark)], std::move(picture.value()), this);
   dialogs_.RunModal(preview);
   if (preview.result() != QDialog::Accepted || !preview.HasFit()) return;
   ReplaceTextureWithPixels(session_, *frontEnd_, mark, preview.Fitted());

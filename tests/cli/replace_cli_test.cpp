@@ -106,8 +106,8 @@ TEST_F(ReplaceCliTest, ReplacesFacesAndWritesTheNewSaveState) {
     uint32_t texels[kTexelWords];
     uint16_t palette[kPaletteEntries];
     int32_t colours = 0;
-    auto encoded = EncodeBitmap(file, texels, palette, colours, after[index].format);
-    ASSERT_TRUE(encoded.ok() && encoded.value() == EncodeResult::Ok);
+    auto encoded = EncodeBitmapBytes(testing::ReadBytes(file), texels, palette, colours, after[index].format);
+    ASSERT_TRUE(encoded.ok() && encoded.value() == FaceBitmapResult::Ok);
     const size_t words = size_t(after[index].width * after[index].height) / ((after[index].format & 0x0F) == 9 ? 4 : 8);
     EXPECT_TRUE(std::equal(texels, texels + words, after[index].texels)) << "texture " << index;
     EXPECT_TRUE(std::equal(palette, palette + colours, after[index].palette)) << "texture " << index;

@@ -71,19 +71,6 @@ TEST(BmpRle, ImageMagicksRle8BitmapsShowTheSamePictureAsTheUncompressedOnes) {
   }
 }
 
-TEST(BmpRle, TopDownRowsFlippedAreTheBottomUpRows) {
-  for (const char* colours : {"12", "40"}) {
-    SCOPED_TRACE(colours);
-    const std::vector<uint8_t> plainFile = ReadFixture(std::string("plain-") + colours + ".bmp");
-    const std::vector<uint8_t> topDownFile = ReadFixture(std::string("topdown-") + colours + ".bmp");
-    const Bitmap plain = Parse(plainFile), topDown = Parse(topDownFile);
-    ASSERT_EQ(topDown.height, -16);
-    const std::vector<uint8_t> stored = Unpack(topDown);
-    EXPECT_NE(stored, Unpack(plain));
-    EXPECT_EQ(FlipRows(stored, 16, 16), Unpack(plain));
-  }
-}
-
 // Hand-made run-length data for what ImageMagick does not write: RLE4, absolute runs with their
 // padding, delta moves, early ends of lines, and data that runs off the picture.
 TEST(BmpRle, RunsAbsoluteRunsMovesAndEndsDecodeAndOverrunsAreRefused) {

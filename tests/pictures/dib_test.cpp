@@ -12,9 +12,9 @@
 
 #include "pictures/texture_bitmap.h"
 #include "pictures/dib_file.h"
+#include "record/texture_record.h"
 #include "support/fifo_guard.h"
 #include "support/temp_dir.h"
-#include "textures/texture_record.h"
 
 namespace visograft {
 namespace {

@@ -19,7 +19,7 @@ constexpr int32_t k8BitTexels = 0xC9;
 constexpr int32_t k4BitTexels = 0xC8;
 
 struct Encoded {
-  Result<EncodeResult> result = Result<EncodeResult>::Fail("not run");
+  Result<FaceBitmapResult> result = Result<FaceBitmapResult>::Fail("not run");
   std::array<uint32_t, kTexelWords> texels{};
   std::array<uint16_t, kPaletteEntries> palette{};
   int32_t colourCount = -1;
@@ -35,7 +35,7 @@ Encoded Encode(const std::vector<uint8_t>& file, int32_t format) {
 
 void ExpectOk(const Encoded& encoded) {
   ASSERT_TRUE(encoded.result.ok()) << encoded.result.message();
-  ASSERT_EQ(encoded.result.value(), EncodeResult::Ok);
+  ASSERT_EQ(encoded.result.value(), FaceBitmapResult::Ok);
 }
 
 // The colour index of texel t as the texture holds it.
@@ -136,7 +136,7 @@ TEST(EncodeBitmap, SixteenBitAllowsTwoHundredFiftySixColours) {
   pixels[300] = 0x7FFF;
   e = Encode(MakeBitmap(16, 32, 32, {}, Pixels16(pixels)), k8BitTexels);
   ASSERT_TRUE(e.result.ok());
-  EXPECT_EQ(e.result.value(), EncodeResult::TooManyColors);
+  EXPECT_EQ(e.result.value(), FaceBitmapResult::TooManyColors);
 }
 
 TEST(EncodeBitmap, SixteenBitReadsAllPixelsOfALargeTexture) {
@@ -221,7 +221,7 @@ TEST(EncodeBitmap, RefusesWhatItCannotRead) {
   notBm[0] = 'X';
   Encoded e = Encode(notBm, k8BitTexels);
   ASSERT_TRUE(e.result.ok());
-  EXPECT_EQ(e.result.value(), EncodeResult::NotABitmap);
+  EXPECT_EQ(e.result.value(), FaceBitmapResult::NotABitmap);
   EXPECT_EQ(e.colourCount, -1);
   EXPECT_EQ(e.texels[0], 0xDEADBEEF);
 
@@ -229,7 +229,7 @@ TEST(EncodeBitmap, RefusesWhatItCannotRead) {
   bits24[28] = 24;
   e = Encode(bits24, k8BitTexels);
   ASSERT_TRUE(e.result.ok());
-  EXPECT_EQ(e.result.value(), EncodeResult::NotABitmap);
+  EXPECT_EQ(e.result.value(), FaceBitmapResult::NotABitmap);
 
   auto shortPixels = good;
   shortPixels.pop_back();
@@ -252,20 +252,6 @@ TEST(EncodeBitmap, RefusesWhatItCannotRead) {
     EXPECT_EQ(e.texels[0], 0xDEADBEEF) << "case " << i;
   }
   EXPECT_FALSE(Encode(good, 0x0A).result.ok());
-}
-
-TEST(EncodeBitmap, ReadsTheFileAtAPath) {
-  testing::TempDir dir;
-  const std::string path = dir.File("face.bmp");
-  testing::WriteBytes(path, MakeBitmap(16, 8, 1, {}, Pixels16(std::vector<uint16_t>(8, 0x7C00))));
-  std::array<uint32_t, kTexelWords> texels{};
-  std::array<uint16_t, kPaletteEntries> palette{};
-  int32_t count = 0;
-  auto result = EncodeBitmap(path, texels, palette, count, k8BitTexels);
-  ASSERT_TRUE(result.ok()) << result.message();
-  EXPECT_EQ(result.value(), EncodeResult::Ok);
-  EXPECT_EQ(palette[0], 0xF800);
-  EXPECT_FALSE(EncodeBitmap(dir.File("missing.bmp"), texels, palette, count, k8BitTexels).ok());
 }
 
 // Bitmaps written by ImageMagick: every texel must show the picture's colour, bottom row first.

@@ -6,7 +6,7 @@
 
 #include "pictures/dib.h"
 #include "pictures/texture_bitmap.h"
-#include "textures/texture_record.h"
+#include "record/texture_record.h"
 #include "ui/dib_image.h"
 #include "ui/image_list.h"
 

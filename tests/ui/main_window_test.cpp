@@ -673,7 +673,7 @@ void MainWindowTest::replaceWithPictureShowsAPreviewAndChangesNothingOnCancel() 
   QVERIFY(rig.window->Images()->Image(4) != before);
   QCOMPARE(rig.window->Images()->Image(4), ThumbnailOf(rig.CachePath(4)));
 
-  // A file Qt cannot read says so and changes nothing more.
+  // A file that is no picture says so and changes nothing more.
   const std::string notAPicture = rig.Path("notes.png");
   PutFile(notAPicture, std::vector<uint8_t>(50, 'x'));
   rig.Click(5);

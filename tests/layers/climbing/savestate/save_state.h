@@ -1,2 +1,0 @@
-#pragma once
-#include "memory/memory_source.h"
