@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "savestate/state_codec.h"  // kMaxUnpackedStateBytes
 
 namespace visograft {
 
@@ -21,10 +22,6 @@ const char* SaveStateKindName(SaveStateKind kind);
 std::optional<SaveStateKind> SaveStateKindFromName(const std::string& name);
 // The file extension its emulator gives a first slot: "pj", "pj.zip", "st0", "state".
 const char* SaveStateKindExtension(SaveStateKind kind);
-
-// No save state of either game inflates to more than this; anything larger is refused before it
-// costs more memory or time.
-inline constexpr size_t kMaxUnpackedStateBytes = size_t(64) << 20;
 
 // One entry of a zip file, kept so that the zip can be written again with every other entry as
 // it was: the compressed bytes are copied, not recompressed.
