@@ -31,14 +31,15 @@ Result<UnpackedState> AresCodec::Unpack(std::span<const uint8_t> file, const Hol
   if (file.size() < kAresHeaderSize)
     return R::Fail("The ares state ends inside its header: it is truncated.");
   // Current ares keeps RDRAM as little-endian words; versions before it kept the console's order.
-  MemorySearch search{{WordOrder::LittleEndianWords, WordOrder::BigEndian}, 1, {}, "The ares state"};
-  auto found = FindMemoryImage(file.subspan(kAresHeaderSize), search, holdsGame);
+  MemorySearch search{{WordOrder::LittleEndianWords, WordOrder::BigEndian}, 1,
+                      [](size_t offset, size_t) { return offset >= kAresHeaderSize; }, "The ares state"};
+  auto found = FindMemoryImage(file, search, holdsGame);
   if (!found) return R::Fail(found.message());
 
   UnpackedState unpacked;
   unpacked.codec = this;
   unpacked.state.assign(file.begin(), file.end());
-  unpacked.memoryOffset = kAresHeaderSize + found->offset;
+  unpacked.memoryOffset = found->offset;
   unpacked.memorySize = found->size;
   unpacked.order = found->order;
   return unpacked;

@@ -185,7 +185,7 @@ struct BadRow {
 };
 const BadRow kBadRows[] = {
     {"rmg-short", &kRmg, "fewer than the 16793412"},
-    {"ares-two-images", &kAres, "holds 2 stretches that could each be the game's memory"},
+    {"ares-two-images", &kAres, "holds 2 stretches that could each be the game's memory (at bytes 33820 and "},
     {"ares-no-size-word", &kAres, "no stretch of 4 MiB or 8 MiB in it has the memory size"},
     {"rdram-no-game", &kRdram, "no face of either game was found"},
     {"gopher64-no-device", &kGopher64, "holds no entry \"device\""},
