@@ -39,7 +39,8 @@ void RoundTrip(const StateCodec& codec, std::span<const uint8_t> file) {
   }
   Check(unpacked->codec == &codec);
   Check(unpacked->memorySize == 0x400000 || unpacked->memorySize == 0x800000);
-  Check(unpacked->memoryOffset <= unpacked->state.size() && unpacked->memorySize <= unpacked->state.size() - unpacked->memoryOffset);
+  Check(unpacked->memoryOffset <= unpacked->state.size() &&
+        unpacked->memorySize <= unpacked->state.size() - unpacked->memoryOffset);
   auto packed = codec.Pack(unpacked.value(), unpacked->state);
   Check(packed.ok());
   auto again = codec.Unpack(packed.value(), HoldsFace);

@@ -28,21 +28,15 @@ Result<UnpackedState> AresCodec::Unpack(std::span<const uint8_t> file, const Hol
   if (file.size() > limit_)
     return R::Fail("The ares state is " + DescribeSize(file.size()) + ", more than any save state holds (" +
                    DescribeSize(limit_) + "); it is refused.");
-  if (file.size() < kAresHeaderSize)
-    return R::Fail("The ares state ends inside its header: it is truncated.");
+  if (file.size() < kAresHeaderSize) return R::Fail("The ares state ends inside its header: it is truncated.");
   // Current ares keeps RDRAM as little-endian words; versions before it kept the console's order.
-  MemorySearch search{{WordOrder::LittleEndianWords, WordOrder::BigEndian}, 1,
-                      [](size_t offset, size_t) { return offset >= kAresHeaderSize; }, "The ares state"};
+  MemorySearch search{{WordOrder::LittleEndianWords, WordOrder::BigEndian},
+                      1,
+                      [](size_t offset, size_t) { return offset >= kAresHeaderSize; },
+                      "The ares state"};
   auto found = FindMemoryImage(file, search, holdsGame);
   if (!found) return R::Fail(found.message());
-
-  UnpackedState unpacked;
-  unpacked.codec = this;
-  unpacked.state.assign(file.begin(), file.end());
-  unpacked.memoryOffset = found->offset;
-  unpacked.memorySize = found->size;
-  unpacked.order = found->order;
-  return unpacked;
+  return StateWithFoundImage(*this, {file.begin(), file.end()}, found.value());
 }
 
 Result<std::vector<uint8_t>> AresCodec::Pack(const UnpackedState& loaded, std::span<const uint8_t> newState) const {

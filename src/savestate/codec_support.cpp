@@ -3,10 +3,19 @@
 #include <cstring>
 
 #include "common/byte_order.h"
-#include "savestate/memory_finder.h"
 #include "savestate/pj_layout.h"
 
 namespace visograft {
+
+UnpackedState StateWithFoundImage(const StateCodec& codec, std::vector<uint8_t> state, const FoundImage& found) {
+  UnpackedState unpacked;
+  unpacked.codec = &codec;
+  unpacked.state = std::move(state);
+  unpacked.memoryOffset = found.offset;
+  unpacked.memorySize = found.size;
+  unpacked.order = found.order;
+  return unpacked;
+}
 
 Status CheckOnlyImageChanged(const UnpackedState& loaded, std::span<const uint8_t> newState) {
   const std::span<const uint8_t> old(loaded.state);
@@ -32,10 +41,13 @@ Result<std::vector<uint8_t>> ImageFromPlainPj(std::span<const uint8_t> pjBytes) 
   using R = Result<std::vector<uint8_t>>;
   if (pjBytes.size() < 4 || LoadLe32(pjBytes.data()) != kPjMagic)
     return R::Fail("The sample is not a Project 64 save state of the older layout.");
-  const size_t size = pjBytes.size() >= kPjMemoryOffset + kPjTrailerSize ? pjBytes.size() - kPjMemoryOffset - kPjTrailerSize : 0;
+  const size_t size =
+      pjBytes.size() >= kPjMemoryOffset + kPjTrailerSize ? pjBytes.size() - kPjMemoryOffset - kPjTrailerSize : 0;
   if (size != 0x400000 && size != 0x800000)
-    return R::Fail("The sample's memory image is " + std::to_string(size) + " bytes long; a console has 4 MiB or 8 MiB.");
-  std::vector<uint8_t> image(pjBytes.begin() + kPjMemoryOffset, pjBytes.begin() + std::ptrdiff_t(kPjMemoryOffset + size));
+    return R::Fail("The sample's memory image is " + std::to_string(size) +
+                   " bytes long; a console has 4 MiB or 8 MiB.");
+  std::vector<uint8_t> image(pjBytes.begin() + kPjMemoryOffset,
+                             pjBytes.begin() + std::ptrdiff_t(kPjMemoryOffset + size));
   StoreLe32(image.data() + kMemorySizeAddress, uint32_t(size));
   return image;
 }

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "common/result.h"
+#include "savestate/memory_finder.h"
 #include "savestate/state_codec.h"
 
 namespace visograft {
+
+// The state bytes of codec's kind with the memory image where the finder found it.
+UnpackedState StateWithFoundImage(const StateCodec& codec, std::vector<uint8_t> state, const FoundImage& found);
 
 // Fails, before anything is written, unless newState is loaded.state changed at most inside
 // the memory image: what is carried along must reach the new file as it was read.

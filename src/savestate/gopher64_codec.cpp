@@ -54,7 +54,8 @@ void PutVarint(std::vector<uint8_t>& out, uint64_t value) {
 bool VarintBefore(std::span<const uint8_t> bytes, size_t offset, uint64_t value) {
   std::vector<uint8_t> varint;
   PutVarint(varint, value);
-  return offset >= varint.size() && std::equal(varint.begin(), varint.end(), bytes.begin() + std::ptrdiff_t(offset - varint.size()));
+  return offset >= varint.size() &&
+         std::equal(varint.begin(), varint.end(), bytes.begin() + std::ptrdiff_t(offset - varint.size()));
 }
 
 // An entry's content, checked against the sizes and checksum of its headers.
@@ -79,7 +80,6 @@ Result<std::vector<uint8_t>> EntryContent(const RawZipEntry& entry) {
   return content;
 }
 
-
 RawZipEntry NewEntry(const char* name, std::span<const uint8_t> content, std::vector<uint8_t> compressed) {
   // As gopher64's zip crate writes them: made on Unix, zstd needing version 6.3, a file of mode
   // 0644, 2025-01-01 00:00.
@@ -99,7 +99,8 @@ RawZipEntry NewEntry(const char* name, std::span<const uint8_t> content, std::ve
 }  // namespace
 
 bool Gopher64Codec::Sniff(std::span<const uint8_t> head, uint64_t) const {
-  if (head.size() < 30 || LoadLe32(head.data()) != 0x04034B50 || LoadLe16(head.data() + 8) != kZipMethodZstd) return false;
+  if (head.size() < 30 || LoadLe32(head.data()) != 0x04034B50 || LoadLe16(head.data() + 8) != kZipMethodZstd)
+    return false;
   const size_t nameSize = LoadLe16(head.data() + 26);
   return head.size() >= 30 + nameSize && IsStateEntryName({reinterpret_cast<const char*>(head.data() + 30), nameSize});
 }
@@ -112,10 +113,12 @@ Result<UnpackedState> Gopher64Codec::Unpack(std::span<const uint8_t> file, const
   parts->zip = std::move(zip.value());
   const std::vector<RawZipEntry>& entries = parts->zip.entries;
 
-  const auto device = std::find_if(entries.begin(), entries.end(), [](const RawZipEntry& e) { return e.name == kDeviceEntry; });
+  const auto device =
+      std::find_if(entries.begin(), entries.end(), [](const RawZipEntry& e) { return e.name == kDeviceEntry; });
   if (device == entries.end())
-    return R::Fail("The zip file holds no entry \"device\", where gopher64 keeps the console's state; it is not a "
-                   "gopher64 save state, or it is damaged.");
+    return R::Fail(
+        "The zip file holds no entry \"device\", where gopher64 keeps the console's state; it is not a "
+        "gopher64 save state, or it is damaged.");
   if (std::count_if(entries.begin(), entries.end(), [](const RawZipEntry& e) { return e.name == kDeviceEntry; }) > 1)
     return R::Fail("The zip file holds two entries \"device\"; it is not clear which one to open.");
   parts->deviceEntry = size_t(device - entries.begin());
@@ -134,18 +137,14 @@ Result<UnpackedState> Gopher64Codec::Unpack(std::span<const uint8_t> file, const
   }
   parts->zip.entries[parts->deviceEntry].compressed.clear();
 
-  MemorySearch search{{WordOrder::LittleEndianWords}, 1,
+  MemorySearch search{{WordOrder::LittleEndianWords},
+                      1,
                       [&](size_t offset, size_t size) { return VarintBefore(state, offset, size); },
                       "The gopher64 state's entry \"device\""};
   auto found = FindMemoryImage(state, search, holdsGame);
   if (!found) return R::Fail(found.message());
 
-  UnpackedState unpacked;
-  unpacked.codec = this;
-  unpacked.state = std::move(state);
-  unpacked.memoryOffset = found->offset;
-  unpacked.memorySize = found->size;
-  unpacked.order = found->order;
+  UnpackedState unpacked = StateWithFoundImage(*this, std::move(state), found.value());
   unpacked.carried = std::move(parts);
   return unpacked;
 }

@@ -97,11 +97,11 @@ Result<FoundImage> FindMemoryImage(std::span<const uint8_t> bytes, const MemoryS
                    " stretches that could each be the game's memory (at bytes " + Offsets(found) +
                    "); it is not clear which one to open.");
   if (finder.judged() == 0)
-    return R::Fail(search.what + " holds no memory image this program can find: no stretch of 4 MiB or 8 MiB in it "
+    return R::Fail(search.what +
+                   " holds no memory image this program can find: no stretch of 4 MiB or 8 MiB in it "
                    "has the memory size at game address 0x318, where every game keeps it.");
   return R::Fail(search.what + " holds no memory image of a game this program knows: " +
-                 std::to_string(finder.judged()) +
-                 (finder.judged() == 1 ? " stretch has" : " stretches have") +
+                 std::to_string(finder.judged()) + (finder.judged() == 1 ? " stretch has" : " stretches have") +
                  " the memory size at game address 0x318, but no face of either game was found there.");
 }
 

@@ -42,7 +42,8 @@ std::optional<size_t> FindEndRecord(std::span<const uint8_t> file) {
   if (file.size() < kEndRecordSize) return std::nullopt;
   const size_t lowest = file.size() - kEndRecordSize - std::min<size_t>(file.size() - kEndRecordSize, 0xFFFF);
   for (size_t at = file.size() - kEndRecordSize + 1; at-- > lowest;) {
-    if (LoadLe32(file.data() + at) == kEndSignature && at + kEndRecordSize + LoadLe16(file.data() + at + 20) == file.size())
+    if (LoadLe32(file.data() + at) == kEndSignature &&
+        at + kEndRecordSize + LoadLe16(file.data() + at + 20) == file.size())
       return at;
   }
   return std::nullopt;
@@ -105,7 +106,8 @@ Result<RawZip> ReadRawZip(std::span<const uint8_t> file) {
       return R::Fail("The zip file is damaged: its table of entries ends after " + std::to_string(index) + " of its " +
                      std::to_string(count) + " entries.");
     const uint8_t* central = file.data() + at;
-    const size_t nameSize = LoadLe16(central + 28), extraSize = LoadLe16(central + 30), commentSize = LoadLe16(central + 32);
+    const size_t nameSize = LoadLe16(central + 28), extraSize = LoadLe16(central + 30),
+                 commentSize = LoadLe16(central + 32);
     if (directoryEnd - at - kCentralHeaderSize < nameSize + extraSize + commentSize)
       return R::Fail("The zip file is damaged: an entry of its table reaches beyond the table.");
     RawZipEntry entry;
@@ -123,13 +125,16 @@ Result<RawZip> ReadRawZip(std::span<const uint8_t> file) {
     entry.externalAttributes = LoadLe32(central + 38);
     const uint32_t localOffset = LoadLe32(central + 42);
     entry.centralExtra = WithoutZip64Field({central + kCentralHeaderSize + nameSize, extraSize});
-    entry.comment.assign(reinterpret_cast<const char*>(central + kCentralHeaderSize + nameSize + extraSize), commentSize);
+    entry.comment.assign(reinterpret_cast<const char*>(central + kCentralHeaderSize + nameSize + extraSize),
+                         commentSize);
     at += kCentralHeaderSize + nameSize + extraSize + commentSize;
 
     const std::string name = Quoted(entry.name);
-    if (LoadLe16(central + 8) & kFlagEncrypted) return R::Fail("The zip entry " + name + " is encrypted; it cannot be read.");
+    if (LoadLe16(central + 8) & kFlagEncrypted)
+      return R::Fail("The zip entry " + name + " is encrypted; it cannot be read.");
     if (compressedSize == 0xFFFFFFFF || entry.uncompressedSize == 0xFFFFFFFF || localOffset == 0xFFFFFFFF)
-      return R::Fail("The zip entry " + name + " uses zip64 sizes, which no save state needs; it is not a save state's zip.");
+      return R::Fail("The zip entry " + name +
+                     " uses zip64 sizes, which no save state needs; it is not a save state's zip.");
     if (localOffset < dataEnd || localOffset > directoryOffset || directoryOffset - localOffset < kLocalHeaderSize)
       return R::Fail("The zip file is damaged: the entry " + name + " overlaps another or lies outside the file.");
     const uint8_t* local = file.data() + localOffset;
@@ -143,7 +148,8 @@ Result<RawZip> ReadRawZip(std::span<const uint8_t> file) {
     if (compressedSize > directoryOffset - dataStart)
       return R::Fail("The zip entry " + name + " is truncated: its data reaches beyond the file.");
     entry.localExtra = WithoutZip64Field({local + kLocalHeaderSize + localNameSize, localExtraSize});
-    entry.compressed.assign(file.begin() + std::ptrdiff_t(dataStart), file.begin() + std::ptrdiff_t(dataStart + compressedSize));
+    entry.compressed.assign(file.begin() + std::ptrdiff_t(dataStart),
+                            file.begin() + std::ptrdiff_t(dataStart + compressedSize));
     dataEnd = dataStart + compressedSize;
     zip.entries.push_back(std::move(entry));
   }

@@ -25,14 +25,7 @@ Result<UnpackedState> RdramCodec::Unpack(std::span<const uint8_t> file, const Ho
   MemorySearch search{{WordOrder::BigEndian, WordOrder::LittleEndianWords}, 4, {}, "The memory dump"};
   auto found = FindMemoryImage(file, search, holdsGame);
   if (!found) return R::Fail(found.message());
-
-  UnpackedState unpacked;
-  unpacked.codec = this;
-  unpacked.state.assign(file.begin(), file.end());
-  unpacked.memoryOffset = found->offset;
-  unpacked.memorySize = found->size;
-  unpacked.order = found->order;
-  return unpacked;
+  return StateWithFoundImage(*this, {file.begin(), file.end()}, found.value());
 }
 
 Result<std::vector<uint8_t>> RdramCodec::Pack(const UnpackedState& loaded, std::span<const uint8_t> newState) const {
@@ -43,7 +36,8 @@ Result<std::vector<uint8_t>> RdramCodec::FromPlainPj(std::span<const uint8_t> pj
   auto image = ImageFromPlainPj(pjBytes);
   if (!image) return image;
   std::vector<uint8_t>& bytes = image.value();
-  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) std::reverse(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4));
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+    std::reverse(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4));
   return image;
 }
 

@@ -62,7 +62,8 @@ Result<UnpackedState> RmgCodec::Unpack(std::span<const uint8_t> file, const Hold
     return R::Fail(what + " is not a mupen64plus save state: it does not start with \"M64+SAVE\" and a header.");
   const uint32_t version = LoadBe32(state.data() + 8);
   if ((version >> 16) != (kRmgVersion >> 16))
-    return R::Fail(what + Format(" is of layout version 0x%08X; Rosalie's Mupen GUI writes 0x%08X.", version, kRmgVersion));
+    return R::Fail(what +
+                   Format(" is of layout version 0x%08X; Rosalie's Mupen GUI writes 0x%08X.", version, kRmgVersion));
   if (!IsHexText(std::span(state).subspan(12, 32)))
     return R::Fail(what + " does not hold a ROM MD5 where its header should.");
   // Rosalie's Mupen GUI reads exactly this much, and refuses a state that holds less.

@@ -19,8 +19,7 @@ Result<std::vector<uint8_t>> DecompressZstd(std::span<const uint8_t> frames, siz
   // Decoding in one go uses this buffer as its window, so a frame asking for a huge window
   // costs nothing more.
   std::vector<uint8_t> out(expectedSize + 1);
-  const size_t written =
-      ZSTD_decompressDCtx(context.get(), out.data(), out.size(), frames.data(), frames.size());
+  const size_t written = ZSTD_decompressDCtx(context.get(), out.data(), out.size(), frames.data(), frames.size());
   if (ZSTD_isError(written)) {
     switch (ZSTD_getErrorCode(written)) {
       case ZSTD_error_srcSize_wrong:
@@ -43,7 +42,8 @@ Result<std::vector<uint8_t>> CompressZstd(std::span<const uint8_t> bytes, int le
   using R = Result<std::vector<uint8_t>>;
   std::vector<uint8_t> out(ZSTD_compressBound(bytes.size()));
   const size_t written = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), level);
-  if (ZSTD_isError(written)) return R::Fail(std::string("Compressing with zstd failed: ") + ZSTD_getErrorName(written) + ".");
+  if (ZSTD_isError(written))
+    return R::Fail(std::string("Compressing with zstd failed: ") + ZSTD_getErrorName(written) + ".");
   out.resize(written);
   return out;
 }

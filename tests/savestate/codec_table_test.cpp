@@ -32,7 +32,8 @@ bool HoldsKnownGame(MemorySource& image) {
   std::vector<uint8_t> pj(kPjMemoryOffset + console.size() + kPjTrailerSize, 0);
   StoreLe32(pj.data(), kPjMagic);
   StoreLe32(pj.data() + 4, uint32_t(console.size()));
-  EXPECT_TRUE(CopyIntoImage(std::span(pj).subspan(kPjMemoryOffset, console.size()), WordOrder::LittleEndianWords, 0, console));
+  EXPECT_TRUE(
+      CopyIntoImage(std::span(pj).subspan(kPjMemoryOffset, console.size()), WordOrder::LittleEndianWords, 0, console));
   return !GameCandidatesFromMemory(SaveStateFile::FromBytes(std::move(pj))).empty();
 }
 
@@ -112,7 +113,8 @@ TEST_F(CodecTable, EachKindReadsAndWritesBackOnlyTheChangedStretch) {
   for (const KindRow& row : kKindRows) {
     SCOPED_TRACE(row.file);
     const std::vector<uint8_t> file = Kind(row.file);
-    for (const StateCodec* codec : kCodecs) EXPECT_EQ(codec->Sniff(Head(file), file.size()), codec == row.codec) << codec->Name();
+    for (const StateCodec* codec : kCodecs)
+      EXPECT_EQ(codec->Sniff(Head(file), file.size()), codec == row.codec) << codec->Name();
 
     auto unpacked = row.codec->Unpack(file, HoldsKnownGame);
     ASSERT_TRUE(unpacked.ok()) << unpacked.message();
@@ -225,7 +227,8 @@ TEST(CodecSamples, EachKindHoldsEitherGamesSample) {
       const std::vector<uint8_t> expected = ConsoleMemory(pj);
       // mupen64plus's layout holds 8 MiB whatever the console has; beyond the game's, zeros.
       ASSERT_GE(console.size(), expected.size());
-      EXPECT_TRUE(std::all_of(console.begin() + std::ptrdiff_t(expected.size()), console.end(), [](uint8_t b) { return b == 0; }));
+      EXPECT_TRUE(std::all_of(console.begin() + std::ptrdiff_t(expected.size()), console.end(),
+                              [](uint8_t b) { return b == 0; }));
       console.resize(expected.size());
       EXPECT_TRUE(console == expected);
       auto packed = codec->Pack(unpacked.value(), unpacked->state);

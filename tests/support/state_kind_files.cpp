@@ -11,7 +11,8 @@ namespace visograft::testing {
 namespace {
 
 const std::string kScript =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "savestate" / "fixtures" / "make_state_kinds.py").string();
+    (std::filesystem::path(__FILE__).parent_path().parent_path() / "savestate" / "fixtures" / "make_state_kinds.py")
+        .string();
 
 }  // namespace
 
@@ -23,7 +24,9 @@ StateKindFiles::StateKindFiles(const std::vector<uint8_t>& pj) {
   }
 }
 
-std::vector<uint8_t> StateKindFiles::Kind(const std::string& name) const { return ReadBytes(folder_.File("kinds/" + name)); }
+std::vector<uint8_t> StateKindFiles::Kind(const std::string& name) const {
+  return ReadBytes(folder_.File("kinds/" + name));
+}
 
 std::vector<uint8_t> StateKindFiles::Broken(const std::string& name) const {
   return ReadBytes(folder_.File("broken/" + name));
