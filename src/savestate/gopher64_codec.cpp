@@ -50,12 +50,16 @@ void PutVarint(std::vector<uint8_t>& out, uint64_t value) {
   out.push_back(uint8_t(value));
 }
 
-// Whether a postcard varint of value ends just before offset.
+// Whether a postcard varint of value ends just before offset. Asked at every place the memory
+// size word is found, so without allocating.
 bool VarintBefore(std::span<const uint8_t> bytes, size_t offset, uint64_t value) {
-  std::vector<uint8_t> varint;
-  PutVarint(varint, value);
-  return offset >= varint.size() &&
-         std::equal(varint.begin(), varint.end(), bytes.begin() + std::ptrdiff_t(offset - varint.size()));
+  uint8_t varint[10];
+  size_t length = 0;
+  do {
+    varint[length++] = uint8_t((value & 0x7F) | (value >= 0x80 ? 0x80 : 0));
+    value >>= 7;
+  } while (value != 0);
+  return offset >= length && std::equal(varint, varint + length, bytes.begin() + std::ptrdiff_t(offset - length));
 }
 
 // An entry's content, checked against the sizes and checksum of its headers.
