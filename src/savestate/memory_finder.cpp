@@ -1,8 +1,7 @@
 #include "savestate/memory_finder.h"
 
-#include <string.h>
-
 #include <algorithm>
+#include <cstring>
 
 namespace visograft {
 
@@ -24,14 +23,18 @@ class StretchFinder {
   bool Find(uint32_t size, WordOrder order) {
     if (bytes_.size() < size) return true;
     const auto mark = MemorySizeMark(size, order);
+    // The word is zeros but for one byte, which memchr finds fast among the zeros that fill most
+    // of a state; the rest of the word is then compared.
+    const size_t key = size_t(std::find_if(mark.begin(), mark.end(), [](uint8_t b) { return b != 0; }) - mark.begin());
     // The word of a stretch at offset o lies at o + 0x318: search only where a whole stretch fits.
     const uint8_t* const base = bytes_.data();
     const uint8_t* const end = base + (bytes_.size() - size) + kMemorySizeAddress + mark.size();
-    for (const uint8_t* from = base + kMemorySizeAddress; from < end;) {
-      const void* hit = memmem(from, size_t(end - from), mark.data(), mark.size());
+    for (const uint8_t* from = base + kMemorySizeAddress + key; from < end;) {
+      const void* hit = memchr(from, mark[key], size_t(end - from));
       if (!hit) break;
-      const uint8_t* at = static_cast<const uint8_t*>(hit);
-      from = at + 1;
+      from = static_cast<const uint8_t*>(hit) + 1;
+      const uint8_t* at = static_cast<const uint8_t*>(hit) - key;
+      if (size_t(end - at) < mark.size() || !std::equal(mark.begin(), mark.end(), at)) continue;
       const size_t offset = size_t(at - base) - kMemorySizeAddress;
       if (search_.alignment > 1 && offset % search_.alignment != 0) continue;
       if (search_.framed && !search_.framed(offset, size)) continue;
