@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Seeds for the container fuzzers: small valid states of each container, written by Python's
-zipfile, gzip and zlib, without the magic bytes the fuzzers put before every input.
+zipfile, gzip and zlib (and the zstd command, by the tests' writers), without the magic bytes the
+fuzzers put before every input.
 
-  make_container_seeds.py OUTDIR   writes OUTDIR/zip, OUTDIR/gzip and OUTDIR/retroarch
+  make_container_seeds.py OUTDIR   writes OUTDIR/zip, OUTDIR/gzip, OUTDIR/retroarch and OUTDIR/codec
 """
 import gzip
 import io
@@ -11,6 +12,9 @@ import struct
 import sys
 import zipfile
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "savestate", "fixtures"))
+import make_state_kinds  # noqa: E402  (the tests' writers of the emulators' layouts)
 
 M64P_SIZE = 16788288 + 1024 + 4 + 4096
 
@@ -40,7 +44,7 @@ def rzip(content, chunk):
 
 def main():
     out = sys.argv[1]
-    for sub in ("zip", "gzip", "retroarch"):
+    for sub in ("zip", "gzip", "retroarch", "codec"):
         os.makedirs(os.path.join(out, sub), exist_ok=True)
     pj = struct.pack("<II", 0x23D8A6C8, 0x800000) + bytes(range(256)) * 8
     for name, method in (("deflated", zipfile.ZIP_DEFLATED), ("stored", zipfile.ZIP_STORED)):
@@ -64,6 +68,28 @@ def main():
     write(os.path.join(out, "retroarch", "rzip"), b"\x00" + rzip(rastate, 1 << 22)[8:])
     write(os.path.join(out, "retroarch", "rastate"), b"\x01" + rastate[8:4096] )
     write(os.path.join(out, "retroarch", "bare"), b"\x02" + state[8:4096])
+    codec_seeds(os.path.join(out, "codec"))
+
+
+def codec_seeds(out):
+    """For fuzz/codec_kinds_fuzzer.cpp: byte 0 picks the codec. The 4 MiB image holds its size at
+    0x318 and "FACE" at 0x1000, which the fuzzer takes for a recognised game."""
+    image = bytearray(0x400000)
+    struct.pack_into("<II", image, 0x318, 0x400000, 0)
+    struct.pack_into("<I", image, 0x1000, 0x46414345)
+    image = bytes(image)
+    rmg = b"M64+SAVE" + struct.pack(">I", 0x00020000) + b"0123456789ABCDEF0123456789ABCDEF" + bytes(0x400)
+    write(os.path.join(out, "rmg"), b"\x00" + gzip.compress(rmg, 9, mtime=0)[2:])
+    write(os.path.join(out, "ares"), b"\x01" + make_state_kinds.ares_from(b"", before=bytes(64), after=bytes(64))[4:])
+    path = os.path.join(out, "gopher64.zip")
+    make_state_kinds.zstd_zip(path, make_state_kinds.gopher64_entries(make_state_kinds.gopher64_device(image)))
+    with open(path, "rb") as f:
+        zipped = f.read()
+    os.remove(path)
+    write(os.path.join(out, "gopher64"), b"\x02" + zipped[4:])
+    frame = make_state_kinds.zstd(bytes(range(256)) * 64, "-19")
+    write(os.path.join(out, "zstd"), b"\x03" + struct.pack("<H", 256) + frame)
+    write(os.path.join(out, "rdram"), b"\x04" + image[:0x1004])
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DVISOGRAFT_BUILD_FUZZ=ON -DVISOGRAFT_BUILD_GUI=OFF -DVISOGRAFT_BUILD_TESTS=OFF -DVISOGRAFT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target bitmap_import_fuzzer png_reader_fuzzer save_state_fuzzer zip_state_fuzzer \
   gzip_state_fuzzer retroarch_state_fuzzer settings_file_fuzzer texture_bitmap_fuzzer dib_loader_fuzzer \
-  write_path_fuzzer console_fuzzer
+  write_path_fuzzer console_fuzzer codec_kinds_fuzzer
 
 # Seeds. New inputs found during the run go to corpus/, which is kept between runs.
 seeds="$build/fuzz-seeds"
@@ -66,7 +66,7 @@ printf '\x00\x00\x00\x00\x00\x21sim,stop-after=5,ack-delay=3:x.pj\x05\x04\x47\x0
 
 # Container seeds (see fuzz/state_container_fuzzer.cpp), written by Python's own modules.
 python3 fuzz/make_container_seeds.py "$seeds"
-mkdir -p "$build/corpus/zip" "$build/corpus/gzip" "$build/corpus/retroarch" "$build/corpus/settings" \
+mkdir -p "$build/corpus/zip" "$build/corpus/gzip" "$build/corpus/retroarch" "$build/corpus/codec" "$build/corpus/settings" \
   "$build/corpus/texture" "$build/corpus/dib" "$build/corpus/write"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -85,11 +85,12 @@ run bitmap_import_fuzzer bitmap -max_len=70000
 run png_reader_fuzzer png -max_len=70000
 run save_state_fuzzer save-state -max_len=4096
 run write_path_fuzzer write -max_len=70000
-# The three container readers, the console stack and the small targets each get half the time of one.
+# The container readers, the console stack and the small targets each get half the time of one.
 seconds=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 run zip_state_fuzzer zip -max_len=8192
 run gzip_state_fuzzer gzip -max_len=32768
 run retroarch_state_fuzzer retroarch -max_len=32768
+run codec_kinds_fuzzer codec -max_len=32768
 run settings_file_fuzzer settings -max_len=256
 run texture_bitmap_fuzzer texture -max_len=4700
 run dib_loader_fuzzer dib -max_len=70000

@@ -9,8 +9,8 @@ packages=(
   libspng-dev libimagequant-dev
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev libfuzzer-14-dev
-  zlib1g-dev libminizip-dev
-  python3 zip unzip gzip
+  zlib1g-dev libminizip-dev libzstd-dev
+  python3 zip unzip gzip zstd
 )
 
 missing=()

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "savestate/ares_codec.h"
+#include "savestate/gopher64_codec.h"
 #include "savestate/mupen64plus_codec.h"
 #include "savestate/pj_codec.h"
 #include "savestate/pj_zip_codec.h"
+#include "savestate/rdram_codec.h"
 #include "savestate/retroarch_codec.h"
+#include "savestate/rmg_codec.h"
 
 namespace visograft {
 
@@ -16,6 +20,10 @@ const PjCodec kPj(false);
 const PjCodec kPj4(true);
 const Mupen64PlusCodec kMupen64Plus;
 const RetroArchCodec kRetroArch;
+const RmgCodec kRmg;
+const Gopher64Codec kGopher64;
+const AresCodec kAres;
+const RdramCodec kRdram;
 
 // The zip codecs name each other: either unpacks both layouts.
 struct ZipSiblings {
@@ -25,9 +33,11 @@ struct ZipSiblings {
 };
 const ZipSiblings kZips;
 
-// Sniffing is tried in this order; a kind whose mark another kind's file may also show comes
-// after the kind that owns the mark, and the first that unpacks a file wins.
-const std::array<const StateCodec*, 6> kCodecs = {&kPj, &kPj4, &kZips.narrow, &kZips.wide, &kMupen64Plus, &kRetroArch};
+// Sniffing is tried in this order, and the first that unpacks a file wins: gopher64's zips sniff
+// as zips of their own, and a gzip that mupen64plus refuses for its layout version is tried as
+// Rosalie's Mupen GUI's.
+const std::array<const StateCodec*, 10> kCodecs = {&kPj,         &kPj4, &kGopher64,  &kZips.narrow, &kZips.wide,
+                                                   &kMupen64Plus, &kRmg, &kRetroArch, &kAres,        &kRdram};
 
 }  // namespace
 

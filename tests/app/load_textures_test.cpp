@@ -67,8 +67,9 @@ TEST_F(LoadTest, AsksForASaveStateAndFindsItsTextures) {
   EXPECT_EQ(frontEnd.dialogs[0].defaultExtension, "pj");
   EXPECT_EQ(frontEnd.dialogs[0].initialName, "save.pj");
   EXPECT_EQ(frontEnd.dialogs[0].filter,
-            "Save states (*.pj *.pj? *.pj?? *.zip *.st? *.state *.state?*)|*.pj;*.pj?;*.pj??;*.zip;*.st?;*.state;"
-            "*.state?*|Project 64 Save State (*.pj)|*.pj|All files (*)|*|");
+            "Save states (*.pj *.pj? *.pj?? *.state? *.zip *.st? *.state *.state?* *.bs? *.rdram *.bin *.dmp)|"
+            "*.pj;*.pj?;*.pj??;*.state?;*.zip;*.st?;*.state;*.state?*;*.bs?;*.rdram;*.bin;*.dmp|"
+            "Project 64 Save State (*.pj)|*.pj|All files (*)|*|");
   EXPECT_TRUE(frontEnd.messages.empty());
 
   ASSERT_EQ(session.TextureCount, 1);
