@@ -1,13 +1,12 @@
 #include "app/write_new_textures.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 
 #include "app/front_end.h"
 #include "app/session.h"
 #include "common/byte_order.h"
+#include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "replace/change_list.h"
@@ -22,12 +21,7 @@ namespace {
 constexpr const char* kNoSaveCaption = "No Save";
 
 // The same file, whatever form of path names it: writing over the source would destroy it.
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat first {}, second {};
-  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
+bool SameFile(const std::string& a, const std::string& b) { return a == b || SameFileOnDisk(a, b); }
 
 CommandOutcome Refuse(FrontEnd& frontEnd, std::string text, std::optional<std::string> caption) {
   frontEnd.ShowMessage({std::move(text), std::move(caption), true});

@@ -1,5 +1,7 @@
 #include "common/file_io.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -26,28 +28,42 @@ std::string DescribeErrno(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno) + ".";
 }
 
-Result<std::vector<uint8_t>> ReadFilePrefix(const std::string& path, size_t maxBytes) {
+Result<OpenedFile> OpenRegularFile(const std::string& path, const std::string& what) {
+  using R = Result<OpenedFile>;
+  const std::string named = what.empty() ? path : what + " " + path;
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; the check for a
-  // regular file comes after the open, so the open itself must not wait.
+  // regular file comes after the open, so the open itself must not wait. Reads then wait as usual.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return Result<std::vector<uint8_t>>::Fail(DescribeErrno("Cannot open", path));
+  if (!fd) return R::Fail(DescribeErrno("Cannot open", named));
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return Result<std::vector<uint8_t>>::Fail(DescribeErrno("Cannot read", path));
-  if (!S_ISREG(info.st_mode))
-    return Result<std::vector<uint8_t>>::Fail("Cannot read " + path + ": it is not a regular file.");
-  size_t expected = static_cast<size_t>(info.st_size) < maxBytes ? static_cast<size_t>(info.st_size) : maxBytes;
-  std::vector<uint8_t> bytes(expected);
+  if (::fstat(fd.get(), &info) != 0) return R::Fail(DescribeErrno("Cannot read", named));
+  if (!S_ISREG(info.st_mode)) return R::Fail("Cannot read " + named + ": it is not a regular file.");
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return R::Fail(DescribeErrno("Cannot read", named));
+  return OpenedFile{std::move(fd), uint64_t(info.st_size)};
+}
+
+Result<size_t> ReadAt(int fd, uint64_t offset, std::span<uint8_t> out, const std::string& path) {
   size_t done = 0;
-  while (done < expected) {
-    ssize_t got = ::read(fd.get(), bytes.data() + done, expected - done);
+  while (done < out.size()) {
+    const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, off_t(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Result<std::vector<uint8_t>>::Fail(DescribeErrno("Cannot read", path));
+      return Result<size_t>::Fail(DescribeErrno("Cannot read", path));
     }
-    if (got == 0) break;  // the file shrank while we read it
-    done += static_cast<size_t>(got);
+    if (got == 0) break;  // the file ends here, or shrank while it was read
+    done += size_t(got);
   }
-  bytes.resize(done);
+  return done;
+}
+
+Result<std::vector<uint8_t>> ReadFilePrefix(const std::string& path, size_t maxBytes) {
+  auto file = OpenRegularFile(path);
+  if (!file) return Result<std::vector<uint8_t>>::Fail(file.message());
+  std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(file->size, maxBytes)));
+  auto done = ReadAt(file->fd.get(), 0, bytes, path);
+  if (!done) return Result<std::vector<uint8_t>>::Fail(done.message());
+  bytes.resize(done.value());
   return bytes;
 }
 

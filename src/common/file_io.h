@@ -8,8 +8,20 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/unique_fd.h"
 
 namespace visograft {
+
+// A regular file opened for reading, and its size when opened.
+struct OpenedFile {
+  UniqueFd fd;
+  uint64_t size = 0;
+};
+// Opens without ever waiting: anything but a regular file (a FIFO, a device, a folder) is refused
+// at once. what, when given, names the file in messages before its path ("the bitmap").
+Result<OpenedFile> OpenRegularFile(const std::string& path, const std::string& what = "");
+// Reads up to out.size() bytes at offset; gives how many were there (fewer where the file ends).
+Result<size_t> ReadAt(int fd, uint64_t offset, std::span<uint8_t> out, const std::string& path);
 
 // Reads at most maxBytes from the start of the file. A shorter file gives all its bytes.
 // Anything but a regular file (a FIFO, a device, a folder) is refused without waiting on it.

@@ -29,19 +29,11 @@ bool MemoryDibFile::Write(const void* bytes, size_t count) {
 
 Result<DiskDibFile> DiskDibFile::OpenForReading(const std::string& path) {
   using R = Result<DiskDibFile>;
-  // Opened without waiting, so that a FIFO under a bitmap's name is refused instead of holding
-  // the caller until some writer comes; reads then wait as usual.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return R::Fail(DescribeErrno("Cannot open the bitmap", path));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return R::Fail(DescribeErrno("Cannot read the bitmap", path));
-  if (!S_ISREG(info.st_mode)) return R::Fail("Cannot read the bitmap " + path + ": it is not a regular file.");
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return R::Fail(DescribeErrno("Cannot read the bitmap", path));
-  std::FILE* file = ::fdopen(fd.get(), "rb");
+  auto opened = OpenRegularFile(path, "the bitmap");
+  if (!opened) return R::Fail(opened.message());
+  std::FILE* file = ::fdopen(opened->fd.get(), "rb");
   if (!file) return R::Fail(DescribeErrno("Cannot read the bitmap", path));
-  (void)fd.release();  // the stream owns it now
+  (void)opened->fd.release();  // the stream owns it now
   return DiskDibFile(file);
 }
 

@@ -33,25 +33,17 @@ SaveStateFile::~SaveStateFile() = default;
 
 Result<std::unique_ptr<SaveStateFile>> ReadSaveStateFile(const std::string& path, const HoldsGame& holdsGame) {
   using R = Result<std::unique_ptr<SaveStateFile>>;
-  // Non-blocking, so that a FIFO named as a save state cannot hang the open.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return R::Fail(DescribeErrno("Cannot open", path));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return R::Fail(DescribeErrno("Cannot read", path));
-  if (!S_ISREG(info.st_mode)) return R::Fail("Cannot read " + path + ": it is not a regular file.");
+  auto opened = OpenRegularFile(path);
+  if (!opened) return R::Fail(opened.message());
+  UniqueFd fd = std::move(opened->fd);
   auto identity = IdentifyOpenFile(fd.get());
   if (!identity) return R::Fail(identity.message());
 
   uint8_t head[kInPlaceHeadBytes];
-  size_t headSize = 0;
-  while (headSize < sizeof head) {
-    const ssize_t got = ::pread(fd.get(), head + headSize, sizeof head - headSize, off_t(headSize));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return R::Fail(DescribeErrno("Cannot read", path));
-    if (got == 0) break;
-    headSize += size_t(got);
-  }
-  const uint64_t fileSize = uint64_t(info.st_size);
+  auto headRead = ReadAt(fd.get(), 0, head, path);
+  if (!headRead) return R::Fail(headRead.message());
+  const size_t headSize = headRead.value();
+  const uint64_t fileSize = opened->size;
   const std::span<const uint8_t> headBytes(head, headSize);
   const StateCodec* codec = SniffStateCodec(headBytes, fileSize);
   const bool byContent = codec != nullptr;
@@ -82,15 +74,9 @@ Result<std::unique_ptr<SaveStateFile>> ReadSaveStateFile(const std::string& path
   if (fileSize > kMaxUnpackedStateBytes)
     return R::Fail(path + " holds " + std::to_string(fileSize) + " bytes, more than any save state does; it is refused.");
   std::vector<uint8_t> bytes(fileSize);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::pread(fd.get(), bytes.data() + done, bytes.size() - done, off_t(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return R::Fail(DescribeErrno("Cannot read", path));
-    if (got == 0) break;
-    done += size_t(got);
-  }
-  bytes.resize(done);
+  auto done = ReadAt(fd.get(), 0, bytes, path);
+  if (!done) return R::Fail(done.message());
+  bytes.resize(done.value());
   auto fromBytes = SaveStateFile::FromBytes(std::move(bytes), path, holdsGame);
   if (!fromBytes) return fromBytes;
   fromBytes.value()->sizeOnDisk_ = fileSize;
@@ -143,14 +129,8 @@ bool SaveStateFile::Ensure(size_t offset, size_t length) {
   for (size_t chunk = offset / kChunkBytes; chunk * kChunkBytes < end; ++chunk) {
     if (chunkRead_[chunk]) continue;
     const size_t from = chunk * kChunkBytes;
-    const size_t want = std::min(kChunkBytes, size_ - from);
-    size_t done = 0;
-    while (done < want) {
-      const ssize_t got = ::pread(fd_.get(), data_.get() + from + done, want - done, off_t(from + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;  // cut short meanwhile: the identity check says so
-      done += size_t(got);
-    }
+    // A file cut short meanwhile leaves zeros here; the identity check before a write-back says so.
+    (void)ReadAt(fd_.get(), from, std::span(data_.get() + from, std::min(kChunkBytes, size_ - from)), path_);
     chunkRead_[chunk] = true;
   }
   return true;
