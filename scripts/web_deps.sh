@@ -105,14 +105,19 @@ spng=$(folder libspng)
 cp "$spng"/spng/spng.h "$deps/include/"
 library spng "$(dpkg-parsechangelog -l "$spng/debian/changelog" -S Version)" "-I$deps/include" "$spng"/spng/spng.c
 
-# As Debian's build sets it up (its configure's flags), but without OpenMP, as WebAssembly here
-# has one thread, and without SSE, which WebAssembly does not have.
+# As Debian's amd64 build sets it up (its configure's flags), but without OpenMP, as WebAssembly
+# here has one thread. Its SSE colour distance sums in another order than the plain C one, so the
+# same picture would quantize differently: emscripten maps the SSE calls onto WebAssembly SIMD,
+# and the check for SSE, which asks the processor, is told that it is there.
 imagequant=$(folder libimagequant)
+sed -i 's/^#if (defined(__x86_64__) || defined(__amd64) || defined(_WIN64))$/& || defined(__wasm_simd128__)/' \
+  "$imagequant/libimagequant.c"
+grep -q '__wasm_simd128__' "$imagequant/libimagequant.c" || { echo "web_deps: libimagequant's SSE check not found" >&2; exit 1; }
 iq_sources=()
 for file in "$imagequant"/*.c; do [[ $(basename "$file") == example.c ]] || iq_sources+=("$file"); done
 cp "$imagequant"/libimagequant.h "$deps/include/"
 library imagequant "$(dpkg-parsechangelog -l "$imagequant/debian/changelog" -S Version)" \
-  "-std=c99 -O3 -DNDEBUG -fno-math-errno -DUSE_SSE=0" "${iq_sources[@]}"
+  "-std=c99 -O3 -DNDEBUG -fno-math-errno -DUSE_SSE=1 -msimd128 -msse" "${iq_sources[@]}"
 
 zstd=$(folder libzstd)
 cp "$zstd"/lib/zstd.h "$zstd"/lib/zstd_errors.h "$deps/include/"
