@@ -149,6 +149,7 @@ void DropPicture() { Core().DropPicture(); }
 val Revert(int face) { return ReportObject(Core().Revert(face)); }
 val RevertAll() { return ReportObject(Core().RevertAll()); }
 val WriteNewState() { return FileObject(Core().WriteNewState()); }
+int UnwrittenCount() { return Core().UnwrittenCount(); }
 
 }  // namespace
 
@@ -166,6 +167,7 @@ EMSCRIPTEN_BINDINGS(visograft_core) {
   emscripten::function("revert", &Revert);
   emscripten::function("revertAll", &RevertAll);
   emscripten::function("writeNewState", &WriteNewState);
+  emscripten::function("unwrittenCount", &UnwrittenCount);
 }
 
 }  // namespace visograft

@@ -84,7 +84,9 @@ CommandReport WebCore::Load(const std::string& fileName, std::vector<uint8_t> by
   if (Status put = WriteFileAtomically(name, bytes); !put) return Refusal(put.message(), "Invalid File");
   bytes = {};
   frontEnd_.AnswerDialogs(-1, name, gameAnswer);
+  const int rebuilds = frontEnd_.rebuildCount();
   const CommandOutcome outcome = LoadGameTextures(session_, frontEnd_, job);
+  if (frontEnd_.rebuildCount() != rebuilds) unwritten_.Forget();
   // The session holds the bytes it read; the file would only be a second copy.
   ::unlink(name.c_str());
   return Report(outcome);
@@ -224,6 +226,7 @@ FileReport WebCore::WriteNewState() {
   auto bytes = TakeFile(target);
   if (!bytes) return {Refusal(bytes.message(), "No Save"), name, {}};
   file.bytes = std::move(bytes.value());
+  unwritten_.RememberWritten(session_);
   return file;
 }
 

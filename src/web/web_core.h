@@ -18,6 +18,7 @@
 #include "pictures/fit_picture.h"
 #include "pictures/rgba_image.h"
 #include "web/face_zip.h"
+#include "ui/unwritten_faces.h"
 #include "web/web_front_end.h"
 
 namespace visograft {
@@ -93,6 +94,8 @@ class WebCore {
   CommandReport RevertAll();
   // The new state, in the loaded kind, named as the loaded file.
   FileReport WriteNewState();
+  // The replaced faces a new load would lose: those not written as they are now.
+  int UnwrittenCount() const { return unwritten_.Count(session_); }
 
  private:
   CommandReport Report(CommandOutcome outcome);
@@ -100,6 +103,7 @@ class WebCore {
 
   Session session_;
   WebFrontEnd frontEnd_;
+  UnwrittenFaces unwritten_;
   std::string pictureName_;            // in the picture folder, while one is kept
   std::optional<RgbaImage> picture_;   // decoded once for the previews
 };

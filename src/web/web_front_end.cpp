@@ -15,7 +15,10 @@ void WebFrontEnd::AnswerDialogs(int mark, std::optional<std::string> file, std::
   gameQuestion_.clear();
 }
 
-void WebFrontEnd::RebuildTextureList() { itemCount_ = textureCount_ ? *textureCount_ : 0; }
+void WebFrontEnd::RebuildTextureList() {
+  itemCount_ = textureCount_ ? *textureCount_ : 0;
+  ++rebuilds_;
+}
 
 std::optional<size_t> WebFrontEnd::ChooseGame(const std::vector<std::string>& candidates) {
   gameQuestion_ = candidates;

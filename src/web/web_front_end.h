@@ -16,6 +16,8 @@ class WebFrontEnd : public FrontEnd {
   // What one command said. Taken by the page after each command, which leaves them empty.
   std::vector<Message> TakeMessages();
   const std::string& status() const { return status_; }
+  // How often the list was rebuilt: a load that got as far as its scan rebuilds it.
+  int rebuildCount() const { return rebuilds_; }
   // The games a load could not tell apart, as the last load asked; empty when it asked nothing.
   const std::vector<std::string>& gameQuestion() const { return gameQuestion_; }
   // How the next command's dialogs are answered: the face the page names as the selection mark,
@@ -45,6 +47,7 @@ class WebFrontEnd : public FrontEnd {
   int mark_ = -1;
   const int* textureCount_ = nullptr;
   int itemCount_ = 0;
+  int rebuilds_ = 0;
 };
 
 }  // namespace visograft
