@@ -73,7 +73,7 @@ async function showFace(face) {
 }
 
 async function refreshThumbnails(first, count) {
-  await core.call('thumbnails', { first, count }, { thumbnails: (at, pixels) => faces.putThumbnails(at, pixels) });
+  await core.call('thumbnails', { first, count }, { thumbnails: (sheet) => faces.putThumbnails(sheet) });
 }
 
 async function afterChange(result, face) {
@@ -90,10 +90,9 @@ async function openStateFile(file) {
   performance.mark('visograft-file-chosen');
   if (unwritten > 0 && !(await askYesNo('Visograft', `Discard the ${unwritten} replaced faces that were not written?`)))
     return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
   let gameAnswer = -1;
   for (;;) {
-    const result = await job('Reading the save state', (progress) => load(file.name, bytes, gameAnswer, progress));
+    const result = await job('Reading the save state', (progress) => load(file, gameAnswer, progress));
     if (!result) return;
     // A state that does not say which game it holds: the user chooses, and it is loaded again.
     if (result.outcome === 'refused' && result.gameQuestion.length > 1 && gameAnswer < 0) {
@@ -108,19 +107,18 @@ async function openStateFile(file) {
   }
 }
 
-async function load(name, bytes, gameAnswer, progress) {
-  const sent = bytes.slice();  // the page keeps its copy for a second try
+async function load(file, gameAnswer, progress) {
   let listCleared = false;
-  const result = await core.call('load', { name, bytes: sent, gameAnswer }, {
+  const result = await core.call('load', { file, gameAnswer }, {
     progress,
-    thumbnails(first, pixels) {
+    thumbnails(sheet) {
       if (!listCleared) {
         faces.clear();
         listCleared = true;
       }
-      faces.putThumbnails(first, pixels);
+      faces.putThumbnails(sheet);
     },
-  }, [sent.buffer]);
+  });
   if (result.outcome !== 'refused') {
     if (!listCleared) faces.clear();
     unwritten = 0;
@@ -133,7 +131,8 @@ async function load(name, bytes, gameAnswer, progress) {
   setStatus(result.status);
   // The thumbnails are drawn once the browser has painted them.
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  performance.mark('visograft-faces-shown');
+  // With the size of the core's memory, for the benchmark.
+  performance.mark('visograft-faces-shown', { detail: { heapBytes: result.heapBytes } });
   return result;
 }
 

@@ -12,7 +12,7 @@ export class CoreClient {
     };
   }
 
-  // listeners: {progress(done, total), thumbnails(first, pixels)}; transfer: buffers to hand over.
+  // listeners: {progress(done, total), thumbnails(sheet)}; transfer: buffers to hand over.
   call(op, args = {}, listeners = {}, transfer = []) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
@@ -25,7 +25,7 @@ export class CoreClient {
     const call = this.pending.get(id);
     if (!call) return;
     if (progress) return call.listeners.progress?.(progress.done, progress.total);
-    if (thumbnails) return call.listeners.thumbnails?.(thumbnails.first, thumbnails.pixels);
+    if (thumbnails) return call.listeners.thumbnails?.(thumbnails);
     this.pending.delete(id);
     if (error !== undefined) {
       const failure = new Error(error);

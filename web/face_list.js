@@ -1,14 +1,15 @@
 // The faces as the window lists them: 64 x 64 thumbnails on black, each with its number, in a
 // list named "Faces" whose options are named "Face N". Click or the arrow keys, Home and End
 // select; the list keeps the focus and names the selected option as its active descendant.
+// The thumbnails come in sheets, one bitmap for many faces, each option showing its cell.
 const kSide = 64;
-const kCellBytes = kSide * kSide * 4;
 
 export class FaceList {
   constructor(element, onSelect) {
     this.element = element;
     this.onSelect = onSelect;
     this.options = [];
+    this.sheets = [];
     this.selected = -1;
     element.addEventListener('click', (event) => {
       const option = event.target.closest('[role="option"]');
@@ -22,18 +23,21 @@ export class FaceList {
     this.element.removeAttribute('aria-activedescendant');
     this.options = [];
     this.selected = -1;
+    for (const url of this.sheets) URL.revokeObjectURL(url);
+    this.sheets = [];
   }
 
   get count() {
     return this.options.length;
   }
 
-  // Cells for faces first, first + 1, ... from pixels (64 x 64 RGBA each); options the list does
-  // not have yet are made.
-  putThumbnails(first, pixels) {
-    const cells = Math.floor(pixels.length / kCellBytes);
+  // Shows a sheet of thumbnails: faces first to first + count - 1, columns cells to a row of the
+  // bitmap. Options the list does not have yet are made.
+  putThumbnails({ first, count, columns, bitmap }) {
+    const url = URL.createObjectURL(new Blob([bitmap], { type: 'image/bmp' }));
+    this.sheets.push(url);
     const made = document.createDocumentFragment();
-    for (let i = 0; i < cells; ++i) {
+    for (let i = 0; i < count; ++i) {
       const face = first + i;
       let option = this.options[face];
       if (!option) {
@@ -41,8 +45,9 @@ export class FaceList {
         this.options[face] = option;
         made.appendChild(option);
       }
-      const image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset + i * kCellBytes, kCellBytes), kSide);
-      option.firstChild.getContext('2d').putImageData(image, 0, 0);
+      const thumbnail = option.firstChild.style;
+      thumbnail.backgroundImage = `url("${url}")`;
+      thumbnail.backgroundPosition = `${-(i % columns) * kSide}px ${-Math.floor(i / columns) * kSide}px`;
     }
     this.element.appendChild(made);
   }
@@ -63,7 +68,7 @@ export class FaceList {
     const perRow = Math.max(1, Math.round(this.element.clientWidth / this.options[0].offsetWidth));
     const moves = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -perRow, ArrowDown: perRow };
     let target;
-    if (event.key in moves) target = Math.max(0, this.selected) + (this.selected < 0 ? 0 : moves[event.key]);
+    if (event.key in moves) target = this.selected < 0 ? 0 : this.selected + moves[event.key];
     else if (event.key === 'Home') target = 0;
     else if (event.key === 'End') target = this.options.length - 1;
     else return;
@@ -79,14 +84,12 @@ function makeOption(face) {
   option.setAttribute('aria-selected', 'false');
   option.setAttribute('aria-label', `Face ${face}`);
   option.dataset.face = String(face);
-  const canvas = document.createElement('canvas');
-  canvas.width = kSide;
-  canvas.height = kSide;
-  canvas.setAttribute('aria-hidden', 'true');
+  const thumbnail = document.createElement('span');
+  thumbnail.className = 'thumbnail';
   const number = document.createElement('span');
   number.className = 'face-number';
   number.setAttribute('aria-hidden', 'true');
   number.textContent = String(face);
-  option.append(canvas, number);
+  option.append(thumbnail, number);
   return option;
 }

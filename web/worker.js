@@ -1,10 +1,11 @@
 // The page's worker: runs the WebAssembly core, so that a long load, zip or fit keeps the page
 // alive. Takes {id, op, args} and answers {id, result} or {id, error}; a long job also sends
-// {id, progress: {done, total}}, and a load sends its thumbnails as {id, thumbnails: {first, pixels}}.
+// {id, progress: {done, total}}, and a load sends its thumbnails as they are drawn, in sheets:
+// {id, thumbnails: {first, count, columns, bitmap}} (a 24-bit bitmap of count 64 x 64 cells).
 import createVisograftCore from './visograft_core.mjs';
 
-const kThumbnailBytes = 64 * 64 * 4;
-const kThumbnailBatch = 160;
+const kSheetFaces = 160;
+const kSheetColumns = 16;
 
 let core = null;
 
@@ -24,9 +25,11 @@ function progressReporter(id) {
 }
 
 function sendThumbnails(id, first, count) {
-  for (let at = first; at < first + count; at += kThumbnailBatch) {
-    const pixels = core.thumbnails(at, Math.min(kThumbnailBatch, first + count - at));
-    postMessage({ id, thumbnails: { first: at, pixels } }, [pixels.buffer]);
+  for (let at = first; at < first + count; at += kSheetFaces) {
+    const faces = Math.min(kSheetFaces, first + count - at);
+    const columns = Math.min(faces, kSheetColumns);
+    const bitmap = core.thumbnails(at, faces, columns);
+    postMessage({ id, thumbnails: { first: at, count: faces, columns, bitmap } }, [bitmap.buffer]);
   }
 }
 
@@ -35,10 +38,14 @@ function face(n) {
 }
 
 const operations = {
-  load({ name, bytes, gameAnswer }, id) {
-    const result = core.load(name, bytes, gameAnswer ?? -1, progressReporter(id));
+  // The file goes into the core's file system as it is read, owned there without a copy.
+  async load({ file, gameAnswer }, id) {
+    const path = core.statePath(file.name);
+    core.FS.writeFile(path, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
+    const result = core.load(file.name, null, gameAnswer ?? -1, progressReporter(id));
     // A refused load leaves the list as it was; any other shows what its scan found.
     if (result.outcome !== 'refused') sendThumbnails(id, 0, result.count);
+    result.heapBytes = core.HEAPU8.length;
     return result;
   },
   face: ({ n }) => face(n),
@@ -76,7 +83,7 @@ onmessage = async ({ data: { id, op, args } }) => {
     await ready;
     const operation = operations[op];
     if (!operation) throw new Error(`The core has no command "${op}".`);
-    const result = operation(args ?? {}, id);
+    const result = await operation(args ?? {}, id);
     postMessage({ id, result }, transferables(result));
   } catch (error) {
     // A core that ran out of memory or stopped is of no further use: a fresh one takes its place,

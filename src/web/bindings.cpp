@@ -89,11 +89,17 @@ FacePictureFormat FormatNamed(const std::string& name) {
   return name == "png" ? FacePictureFormat::Png : FacePictureFormat::Bmp;
 }
 
+std::string StatePath(std::string name) { return Core().StatePath(name); }
+
+// The save state named name, put at StatePath(name) (with the module's FS.writeFile) or, when
+// bytes is a Uint8Array, those bytes.
 val Load(std::string name, val bytes, int gameAnswer, val progress) {
   JsJob job(std::move(progress));
+  const std::optional<size_t> answer = gameAnswer < 0 ? std::nullopt : std::optional<size_t>(size_t(gameAnswer));
   const CommandReport report =
-      Core().Load(name, emscripten::convertJSArrayToNumberVector<uint8_t>(bytes),
-                  gameAnswer < 0 ? std::nullopt : std::optional<size_t>(size_t(gameAnswer)), &job.job);
+      bytes.isNull() || bytes.isUndefined()
+          ? Core().Load(name, answer, &job.job)
+          : Core().Load(name, emscripten::convertJSArrayToNumberVector<uint8_t>(bytes), answer, &job.job);
   val object = ReportObject(report);
   object.set("count", Core().Count());
   object.set("name", Core().LoadedName());
@@ -116,7 +122,7 @@ val FaceInfoOf(int face) {
   return object;
 }
 
-val Thumbnails(int first, int count) { return Bytes(Core().Thumbnails(first, count)); }
+val Thumbnails(int first, int count, int columns) { return Bytes(Core().Thumbnails(first, count, columns)); }
 
 val FacePicture(int face) { return ImageObject(Core().FacePicture(face)); }
 
@@ -154,6 +160,7 @@ int UnwrittenCount() { return Core().UnwrittenCount(); }
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(visograft_core) {
+  emscripten::function("statePath", &StatePath);
   emscripten::function("load", &Load);
   emscripten::function("faceInfo", &FaceInfoOf);
   emscripten::function("thumbnails", &Thumbnails);

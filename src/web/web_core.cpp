@@ -77,12 +77,14 @@ CommandReport WebCore::Refusal(std::string text, std::optional<std::string> capt
   return Report(CommandOutcome::Refused);
 }
 
-CommandReport WebCore::Load(const std::string& fileName, std::vector<uint8_t> bytes, std::optional<size_t> gameAnswer,
-                            JobControl* job) {
+std::string WebCore::StatePath(const std::string& fileName) {
+  EmptyFolder(kStateFolder);
+  return std::string(kStateFolder) + "/" + PlainName(fileName, "save.pj");
+}
+
+CommandReport WebCore::Load(const std::string& fileName, std::optional<size_t> gameAnswer, JobControl* job) {
   const std::string name = PlainName(fileName, "save.pj");
-  EnterEmptyFolder(kStateFolder);
-  if (Status put = WriteFileAtomically(name, bytes); !put) return Refusal(put.message(), "Invalid File");
-  bytes = {};
+  ::chdir(kStateFolder);
   frontEnd_.AnswerDialogs(-1, name, gameAnswer);
   const int rebuilds = frontEnd_.rebuildCount();
   const CommandOutcome outcome = LoadGameTextures(session_, frontEnd_, job);
@@ -90,6 +92,12 @@ CommandReport WebCore::Load(const std::string& fileName, std::vector<uint8_t> by
   // The session holds the bytes it read; the file would only be a second copy.
   ::unlink(name.c_str());
   return Report(outcome);
+}
+
+CommandReport WebCore::Load(const std::string& fileName, std::span<const uint8_t> bytes,
+                            std::optional<size_t> gameAnswer, JobControl* job) {
+  if (Status put = WriteFileAtomically(StatePath(fileName), bytes); !put) return Refusal(put.message(), "Invalid File");
+  return Load(fileName, gameAnswer, job);
 }
 
 std::optional<FaceInfo> WebCore::Info(int face) const {
@@ -103,16 +111,13 @@ std::optional<FaceInfo> WebCore::Info(int face) const {
                   CanRevertTexture(session_, face)};
 }
 
-std::vector<uint8_t> WebCore::Thumbnails(int first, int count) const {
-  const int end = std::min({first + std::max(count, 0), session_.TextureCount, kTextureTableSize});
+std::vector<uint8_t> WebCore::Thumbnails(int first, int count, int columns) const {
   first = std::max(first, 0);
-  std::vector<uint8_t> cells(size_t(std::max(end - first, 0)) * kThumbnailBytes);
-  for (int face = first; face < end; ++face) {
-    const std::span<uint8_t> cell(cells.data() + size_t(face - first) * kThumbnailBytes, kThumbnailBytes);
-    auto pixels = DecodeTexture(session_.TextureTable[face]);
-    DrawThumbnail(pixels ? FaceImage(pixels.value()) : RgbaImage{}, cell);
-  }
-  return cells;
+  const int end = std::min({first + std::max(count, 0), session_.TextureCount, kTextureTableSize});
+  ThumbnailSheet sheet(std::max(end - first, 0), columns);
+  for (int face = first; face < end; ++face)
+    if (auto pixels = DecodeTexture(session_.TextureTable[face])) sheet.Draw(face - first, pixels.value());
+  return sheet.bitmap();
 }
 
 Result<RgbaImage> WebCore::FacePicture(int face) const {

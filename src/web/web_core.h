@@ -61,10 +61,15 @@ class WebCore {
   WebCore(const WebCore&) = delete;
   WebCore& operator=(const WebCore&) = delete;
 
-  // Loads a save state of any kind from the bytes of the file named fileName (its name only).
-  // gameAnswer answers, by index, the question a state without a ROM header may raise; the
-  // question itself is GameQuestion() after the load.
-  CommandReport Load(const std::string& fileName, std::vector<uint8_t> bytes, std::optional<size_t> gameAnswer,
+  // Where the bytes of the save state named fileName (its name only) go before Load: the page
+  // puts them there itself, without a copy through the module's memory.
+  std::string StatePath(const std::string& fileName);
+  // Loads the save state of any kind put at StatePath(fileName), then removes the file. gameAnswer
+  // answers, by index, the question a state without a ROM header may raise; the question itself
+  // is GameQuestion() after the load.
+  CommandReport Load(const std::string& fileName, std::optional<size_t> gameAnswer, JobControl* job = nullptr);
+  // The same from bytes in hand.
+  CommandReport Load(const std::string& fileName, std::span<const uint8_t> bytes, std::optional<size_t> gameAnswer,
                      JobControl* job = nullptr);
   const std::vector<std::string>& GameQuestion() const { return frontEnd_.gameQuestion(); }
   int Count() const { return session_.TextureCount; }
@@ -72,9 +77,9 @@ class WebCore {
   const std::string& LoadedName() const { return session_.LoadedStatePath; }
 
   std::optional<FaceInfo> Info(int face) const;
-  // The thumbnail cells (web_pictures.h) of faces first to first + count - 1, one after another;
-  // a face that cannot be decoded stays a black cell.
-  std::vector<uint8_t> Thumbnails(int first, int count) const;
+  // The thumbnails of faces first to first + count - 1 as one bitmap, columns to a row
+  // (web_pictures.h); a face that cannot be decoded stays a black cell.
+  std::vector<uint8_t> Thumbnails(int first, int count, int columns) const;
   // The face at its own size, as its bitmap shows it.
   Result<RgbaImage> FacePicture(int face) const;
   // The face as a file named as the command-line extract names it.

@@ -25,14 +25,39 @@ RgbaImage FaceImage(const TexturePixels& pixels) {
   return image;
 }
 
-void DrawThumbnail(const RgbaImage& face, std::span<uint8_t> cell) {
-  if (cell.size() < kThumbnailBytes) return;
-  for (size_t i = 0; i < kThumbnailBytes; i += 4) {
-    cell[i] = cell[i + 1] = cell[i + 2] = 0;
-    cell[i + 3] = 255;
-  }
+namespace {
+
+constexpr size_t kBitmapHeaderBytes = 54;
+
+void PutLe32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+}  // namespace
+
+ThumbnailSheet::ThumbnailSheet(int cells, int columns) {
+  columns_ = std::max(columns, 1);
+  rows_ = (std::max(cells, 0) + columns_ - 1) / columns_;
+  rowBytes_ = size_t(columns_) * kThumbnailSide * 3;  // a multiple of 4: no padding
+  const size_t pixelBytes = rowBytes_ * size_t(rows_) * kThumbnailSide;
+  bitmap_.assign(kBitmapHeaderBytes + pixelBytes, 0);
+  uint8_t* header = bitmap_.data();
+  header[0] = 'B';
+  header[1] = 'M';
+  PutLe32(header + 2, uint32_t(bitmap_.size()));
+  PutLe32(header + 10, kBitmapHeaderBytes);
+  PutLe32(header + 14, 40);
+  PutLe32(header + 18, uint32_t(columns_ * kThumbnailSide));
+  PutLe32(header + 22, uint32_t(-(rows_ * kThumbnailSide)));  // top-down
+  header[26] = 1;
+  header[28] = 24;
+  PutLe32(header + 34, uint32_t(pixelBytes));
+}
+
+void ThumbnailSheet::Draw(int cell, const TexturePixels& face) {
+  if (cell < 0 || cell >= columns_ * rows_) return;
   const int64_t width = face.width, height = face.height;
-  if (width <= 0 || height <= 0 || face.rgba.size() < size_t(width * height * 4)) return;
+  if (width <= 0 || height <= 0 || face.indices.size() < size_t(width * height)) return;
   int64_t shownWidth = width, shownHeight = height;
   if (width > kThumbnailSide || height > kThumbnailSide) {
     // The largest size of the same proportions inside the cell, in whole pixels.
@@ -45,14 +70,30 @@ void DrawThumbnail(const RgbaImage& face, std::span<uint8_t> cell) {
     shownWidth = std::max<int64_t>(shownWidth, 1);
     shownHeight = std::max<int64_t>(shownHeight, 1);
   }
+  // Each palette entry as the bitmap shows it, blue first; an index beyond the palette is black.
+  uint8_t colours[256][3] = {};
+  for (size_t i = 0; i < std::min<size_t>(face.palette.size(), 256); ++i) {
+    const uint16_t entry = face.palette[i];
+    colours[i][0] = Widen5To8(Blue5(entry));
+    colours[i][1] = Widen5To8(Green5(entry));
+    colours[i][2] = Widen5To8(Red5(entry));
+  }
+  // Each shown pixel takes the face's pixel under its centre.
+  int64_t sourceX[kThumbnailSide];
+  for (int64_t x = 0; x < shownWidth; ++x) sourceX[x] = (2 * x + 1) * width / (2 * shownWidth);
   const int64_t left = (kThumbnailSide - shownWidth) / 2, top = (kThumbnailSide - shownHeight) / 2;
+  uint8_t* origin = bitmap_.data() + kBitmapHeaderBytes + size_t(cell / columns_) * kThumbnailSide * rowBytes_ +
+                    size_t(cell % columns_) * kThumbnailSide * 3;
   for (int64_t y = 0; y < shownHeight; ++y) {
-    // Each shown pixel takes the source pixel under its centre.
     const int64_t sourceY = (2 * y + 1) * height / (2 * shownHeight);
-    for (int64_t x = 0; x < shownWidth; ++x) {
-      const int64_t sourceX = (2 * x + 1) * width / (2 * shownWidth);
-      const uint8_t* from = face.rgba.data() + (sourceY * width + sourceX) * 4;
-      std::copy_n(from, 4, cell.data() + ((top + y) * kThumbnailSide + left + x) * 4);
+    // Texel 0 is the bottom left pixel.
+    const uint8_t* texels = face.indices.data() + (height - 1 - sourceY) * width;
+    uint8_t* out = origin + size_t(top + y) * rowBytes_ + size_t(left) * 3;
+    for (int64_t x = 0; x < shownWidth; ++x, out += 3) {
+      const uint8_t* colour = colours[texels[sourceX[x]]];
+      out[0] = colour[0];
+      out[1] = colour[1];
+      out[2] = colour[2];
     }
   }
 }

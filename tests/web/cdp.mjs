@@ -57,11 +57,17 @@ export class Browser {
     for (const listener of [...this.listeners]) listener(message);
   }
 
-  send(method, params = {}, sessionId = undefined) {
+  // The command's result; a command unanswered within timeoutMs fails rather than hang.
+  send(method, params = {}, sessionId = undefined, timeoutMs = 60_000) {
     const id = this.nextId++;
     const message = JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) });
     return new Promise((resolve, reject) => {
-      this.calls.set(id, { resolve, reject, method });
+      const timer = setTimeout(() => {
+        this.calls.delete(id);
+        reject(new Error(`${method}: no answer within ${timeoutMs} ms`));
+      }, timeoutMs);
+      const settle = (action) => (value) => { clearTimeout(timer); action(value); };
+      this.calls.set(id, { resolve: settle(resolve), reject: settle(reject), method });
       this.child.stdio[3].write(message + '\0');
     });
   }
@@ -98,7 +104,10 @@ export class Browser {
     } catch { /* already gone */ }
     if (this.child.exitCode === null) this.child.kill('SIGKILL');
     await this.exited;
-    rmSync(this.profile, { recursive: true, force: true });
+    // Chromium's helpers may still be writing to the profile for a moment; a leftover is no failure.
+    try {
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch { /* left in the temporary folder */ }
   }
 }
 
