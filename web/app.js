@@ -35,6 +35,8 @@ async function job(label, work) {
   if (busy) return undefined;
   busy = true;
   updateButtons();
+// Once the core has started and warmed up, for the benchmark's first load.
+core.call('ready').then(() => performance.mark('visograft-core-ready'), () => {});
   const bar = byId('progress');
   const shownStatus = byId('status').textContent;
   const progress = (done, total) => {
@@ -108,19 +110,20 @@ async function openStateFile(file) {
 }
 
 async function load(file, gameAnswer, progress) {
-  let listCleared = false;
+  let listStarted = false;
   const result = await core.call('load', { file, gameAnswer }, {
     progress,
     thumbnails(sheet) {
-      if (!listCleared) {
-        faces.clear();
-        listCleared = true;
+      if (!listStarted) {
+        faces.beginLoad();
+        listStarted = true;
       }
       faces.putThumbnails(sheet);
     },
   });
   if (result.outcome !== 'refused') {
-    if (!listCleared) faces.clear();
+    if (!listStarted) faces.beginLoad();
+    faces.endLoad(result.count);
     unwritten = 0;
     faceRevertible = false;
     byId('face-heading').textContent = 'No face selected';
@@ -238,3 +241,5 @@ window.addEventListener('beforeunload', (event) => {
 });
 
 updateButtons();
+// Once the core has started and warmed up, for the benchmark's first load.
+core.call('ready').then(() => performance.mark('visograft-core-ready'), () => {});

@@ -1,7 +1,7 @@
 // The page's worker: runs the WebAssembly core, so that a long load, zip or fit keeps the page
 // alive. Takes {id, op, args} and answers {id, result} or {id, error}; a long job also sends
 // {id, progress: {done, total}}, and a load sends its thumbnails as they are drawn, in sheets:
-// {id, thumbnails: {first, count, columns, bitmap}} (a 24-bit bitmap of count 64 x 64 cells).
+// {id, thumbnails: {first, count, columns, bitmap}} (a bitmap of count 64 x 64 cells).
 import createVisograftCore from './visograft_core.mjs';
 
 const kSheetFaces = 160;
@@ -11,6 +11,7 @@ let core = null;
 
 async function startCore() {
   core = await createVisograftCore();
+  core.warmUp();
 }
 
 // Progress at most every percent, so that a job of many steps does not flood the page.
@@ -42,9 +43,17 @@ const operations = {
   async load({ file, gameAnswer }, id) {
     const path = core.statePath(file.name);
     core.FS.writeFile(path, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
-    const result = core.load(file.name, null, gameAnswer ?? -1, progressReporter(id));
+    // A sheet of thumbnails goes to the page as soon as the scan has made its faces, so that the
+    // page builds the list while the scan goes on.
+    let sent = 0;
+    const recordMade = (face) => {
+      if (face + 1 - sent < kSheetFaces) return;
+      sendThumbnails(id, sent, face + 1 - sent);
+      sent = face + 1;
+    };
+    const result = core.load(file.name, null, gameAnswer ?? -1, progressReporter(id), recordMade);
     // A refused load leaves the list as it was; any other shows what its scan found.
-    if (result.outcome !== 'refused') sendThumbnails(id, 0, result.count);
+    if (result.outcome !== 'refused') sendThumbnails(id, sent, result.count - sent);
     result.heapBytes = core.HEAPU8.length;
     return result;
   },
@@ -63,6 +72,7 @@ const operations = {
   revertAll: () => core.revertAll(),
   writeNewState: () => core.writeNewState(),
   unwrittenCount: () => core.unwrittenCount(),
+  ready: () => ({}),
 };
 
 // Everything a reply carries in bytes goes over without a copy.

@@ -73,10 +73,12 @@ val ImageObject(const Result<RgbaImage>& image) {
   return object;
 }
 
+bool Given(const val& value) { return !value.isNull() && !value.isUndefined(); }
+
 // A JobControl that passes the job's progress to a JavaScript function, if one is given.
 struct JsJob {
   explicit JsJob(val callback) : callback_(std::move(callback)) {
-    if (callback_.isNull() || callback_.isUndefined()) return;
+    if (!Given(callback_)) return;
     job.progress = [this](uint64_t done, uint64_t total) { callback_(double(done), double(total)); };
   }
   JobControl job;
@@ -92,14 +94,17 @@ FacePictureFormat FormatNamed(const std::string& name) {
 std::string StatePath(std::string name) { return Core().StatePath(name); }
 
 // The save state named name, put at StatePath(name) (with the module's FS.writeFile) or, when
-// bytes is a Uint8Array, those bytes.
-val Load(std::string name, val bytes, int gameAnswer, val progress) {
+// bytes is a Uint8Array, those bytes. recordMade, when given, is called with each face's number
+// as soon as the scan has made it.
+val Load(std::string name, val bytes, int gameAnswer, val progress, val recordMade) {
   JsJob job(std::move(progress));
   const std::optional<size_t> answer = gameAnswer < 0 ? std::nullopt : std::optional<size_t>(size_t(gameAnswer));
+  std::function<void(int)> made;
+  if (Given(recordMade)) made = [&recordMade](int face) { recordMade(face); };
   const CommandReport report =
-      bytes.isNull() || bytes.isUndefined()
-          ? Core().Load(name, answer, &job.job)
-          : Core().Load(name, emscripten::convertJSArrayToNumberVector<uint8_t>(bytes), answer, &job.job);
+      Given(bytes)
+          ? Core().Load(name, emscripten::convertJSArrayToNumberVector<uint8_t>(bytes), answer, &job.job, std::move(made))
+          : Core().Load(name, answer, &job.job, std::move(made));
   val object = ReportObject(report);
   object.set("count", Core().Count());
   object.set("name", Core().LoadedName());
@@ -151,6 +156,7 @@ val ApplyFit(int face, bool keepAspect, bool dither) {
   return ReportObject(Core().ApplyFit(face, FitOptions{keepAspect, dither}));
 }
 
+void WarmUp() { WebCore::WarmUp(); }
 void DropPicture() { Core().DropPicture(); }
 val Revert(int face) { return ReportObject(Core().Revert(face)); }
 val RevertAll() { return ReportObject(Core().RevertAll()); }
@@ -160,6 +166,7 @@ int UnwrittenCount() { return Core().UnwrittenCount(); }
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(visograft_core) {
+  emscripten::function("warmUp", &WarmUp);
   emscripten::function("statePath", &StatePath);
   emscripten::function("load", &Load);
   emscripten::function("faceInfo", &FaceInfoOf);

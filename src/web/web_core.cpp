@@ -15,6 +15,7 @@
 #include "common/file_io.h"
 #include "pictures/picture_file.h"
 #include "pictures/texture_decode.h"
+#include "sample/sample_save_state.h"
 #include "web/web_pictures.h"
 
 namespace visograft {
@@ -68,6 +69,22 @@ WebCore::WebCore() {
   for (const char* folder : {kStateFolder, kPictureFolder, kOutFolder}) EmptyFolder(folder);
 }
 
+void WebCore::WarmUp() {
+  for (const GameKind game : {GameKind::FirstGame, GameKind::SecondGame}) {
+    SampleOptions options;
+    options.game = game;
+    options.textures = 160;
+    auto bytes = MakeSampleSaveState(options);
+    if (!bytes) continue;
+    Session session;
+    WebFrontEnd frontEnd;
+    (void)LoadFromSaveStateBytes(session, frontEnd, "warm-up.pj", SaveStateFile::FromBytes(std::move(bytes.value())));
+    ThumbnailSheet sheet(session.TextureCount, 16);
+    for (int face = 0; face < session.TextureCount; ++face)
+      if (auto pixels = DecodeTexture(session.TextureTable[face])) sheet.Draw(face, pixels.value());
+  }
+}
+
 CommandReport WebCore::Report(CommandOutcome outcome) {
   return CommandReport{outcome, frontEnd_.TakeMessages(), frontEnd_.status()};
 }
@@ -82,12 +99,15 @@ std::string WebCore::StatePath(const std::string& fileName) {
   return std::string(kStateFolder) + "/" + PlainName(fileName, "save.pj");
 }
 
-CommandReport WebCore::Load(const std::string& fileName, std::optional<size_t> gameAnswer, JobControl* job) {
+CommandReport WebCore::Load(const std::string& fileName, std::optional<size_t> gameAnswer, JobControl* job,
+                            std::function<void(int face)> recordMade) {
   const std::string name = PlainName(fileName, "save.pj");
   ::chdir(kStateFolder);
   frontEnd_.AnswerDialogs(-1, name, gameAnswer);
   const int rebuilds = frontEnd_.rebuildCount();
+  session_.recordMade = std::move(recordMade);
   const CommandOutcome outcome = LoadGameTextures(session_, frontEnd_, job);
+  session_.recordMade = nullptr;
   if (frontEnd_.rebuildCount() != rebuilds) unwritten_.Forget();
   // The session holds the bytes it read; the file would only be a second copy.
   ::unlink(name.c_str());
@@ -95,9 +115,9 @@ CommandReport WebCore::Load(const std::string& fileName, std::optional<size_t> g
 }
 
 CommandReport WebCore::Load(const std::string& fileName, std::span<const uint8_t> bytes,
-                            std::optional<size_t> gameAnswer, JobControl* job) {
+                            std::optional<size_t> gameAnswer, JobControl* job, std::function<void(int face)> recordMade) {
   if (Status put = WriteFileAtomically(StatePath(fileName), bytes); !put) return Refusal(put.message(), "Invalid File");
-  return Load(fileName, gameAnswer, job);
+  return Load(fileName, gameAnswer, job, std::move(recordMade));
 }
 
 std::optional<FaceInfo> WebCore::Info(int face) const {
@@ -117,7 +137,7 @@ std::vector<uint8_t> WebCore::Thumbnails(int first, int count, int columns) cons
   ThumbnailSheet sheet(std::max(end - first, 0), columns);
   for (int face = first; face < end; ++face)
     if (auto pixels = DecodeTexture(session_.TextureTable[face])) sheet.Draw(face - first, pixels.value());
-  return sheet.bitmap();
+  return sheet.TakeBitmap();
 }
 
 Result<RgbaImage> WebCore::FacePicture(int face) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,16 +62,24 @@ class WebCore {
   WebCore(const WebCore&) = delete;
   WebCore& operator=(const WebCore&) = delete;
 
+  // Loads two small sample states and draws their thumbnails, on a session of their own, while
+  // the user chooses a file. A WebAssembly function runs as first compiled until it returns, and
+  // the browser compiles it for speed only once it has run a while: without this, the scan of the
+  // user's first state, one long call, would run as first compiled.
+  static void WarmUp();
+
   // Where the bytes of the save state named fileName (its name only) go before Load: the page
   // puts them there itself, without a copy through the module's memory.
   std::string StatePath(const std::string& fileName);
   // Loads the save state of any kind put at StatePath(fileName), then removes the file. gameAnswer
   // answers, by index, the question a state without a ROM header may raise; the question itself
-  // is GameQuestion() after the load.
-  CommandReport Load(const std::string& fileName, std::optional<size_t> gameAnswer, JobControl* job = nullptr);
+  // is GameQuestion() after the load. recordMade hears of each face as soon as the scan has made
+  // it, for a page that shows faces while the scan goes on.
+  CommandReport Load(const std::string& fileName, std::optional<size_t> gameAnswer, JobControl* job = nullptr,
+                     std::function<void(int face)> recordMade = nullptr);
   // The same from bytes in hand.
   CommandReport Load(const std::string& fileName, std::span<const uint8_t> bytes, std::optional<size_t> gameAnswer,
-                     JobControl* job = nullptr);
+                     JobControl* job = nullptr, std::function<void(int face)> recordMade = nullptr);
   const std::vector<std::string>& GameQuestion() const { return frontEnd_.gameQuestion(); }
   int Count() const { return session_.TextureCount; }
   // The loaded file's name, which a written state takes too.

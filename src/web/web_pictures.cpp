@@ -38,7 +38,7 @@ void PutLe32(uint8_t* at, uint32_t value) {
 ThumbnailSheet::ThumbnailSheet(int cells, int columns) {
   columns_ = std::max(columns, 1);
   rows_ = (std::max(cells, 0) + columns_ - 1) / columns_;
-  rowBytes_ = size_t(columns_) * kThumbnailSide * 3;  // a multiple of 4: no padding
+  rowBytes_ = size_t(columns_) * kThumbnailSide * 2;  // a multiple of 4: no padding
   const size_t pixelBytes = rowBytes_ * size_t(rows_) * kThumbnailSide;
   bitmap_.assign(kBitmapHeaderBytes + pixelBytes, 0);
   uint8_t* header = bitmap_.data();
@@ -50,7 +50,7 @@ ThumbnailSheet::ThumbnailSheet(int cells, int columns) {
   PutLe32(header + 18, uint32_t(columns_ * kThumbnailSide));
   PutLe32(header + 22, uint32_t(-(rows_ * kThumbnailSide)));  // top-down
   header[26] = 1;
-  header[28] = 24;
+  header[28] = 16;
   PutLe32(header + 34, uint32_t(pixelBytes));
 }
 
@@ -70,30 +70,25 @@ void ThumbnailSheet::Draw(int cell, const TexturePixels& face) {
     shownWidth = std::max<int64_t>(shownWidth, 1);
     shownHeight = std::max<int64_t>(shownHeight, 1);
   }
-  // Each palette entry as the bitmap shows it, blue first; an index beyond the palette is black.
-  uint8_t colours[256][3] = {};
-  for (size_t i = 0; i < std::min<size_t>(face.palette.size(), 256); ++i) {
-    const uint16_t entry = face.palette[i];
-    colours[i][0] = Widen5To8(Blue5(entry));
-    colours[i][1] = Widen5To8(Green5(entry));
-    colours[i][2] = Widen5To8(Red5(entry));
-  }
+  // RGBA5551 to X1R5G5B5, as the cache bitmaps hold them: the alpha bit falls off the right. An
+  // index beyond the palette is black.
+  uint16_t colours[256] = {};
+  for (size_t i = 0; i < std::min<size_t>(face.palette.size(), 256); ++i) colours[i] = uint16_t(face.palette[i] >> 1);
   // Each shown pixel takes the face's pixel under its centre.
   int64_t sourceX[kThumbnailSide];
   for (int64_t x = 0; x < shownWidth; ++x) sourceX[x] = (2 * x + 1) * width / (2 * shownWidth);
   const int64_t left = (kThumbnailSide - shownWidth) / 2, top = (kThumbnailSide - shownHeight) / 2;
   uint8_t* origin = bitmap_.data() + kBitmapHeaderBytes + size_t(cell / columns_) * kThumbnailSide * rowBytes_ +
-                    size_t(cell % columns_) * kThumbnailSide * 3;
+                    size_t(cell % columns_) * kThumbnailSide * 2;
   for (int64_t y = 0; y < shownHeight; ++y) {
     const int64_t sourceY = (2 * y + 1) * height / (2 * shownHeight);
     // Texel 0 is the bottom left pixel.
     const uint8_t* texels = face.indices.data() + (height - 1 - sourceY) * width;
-    uint8_t* out = origin + size_t(top + y) * rowBytes_ + size_t(left) * 3;
-    for (int64_t x = 0; x < shownWidth; ++x, out += 3) {
-      const uint8_t* colour = colours[texels[sourceX[x]]];
-      out[0] = colour[0];
-      out[1] = colour[1];
-      out[2] = colour[2];
+    uint8_t* out = origin + size_t(top + y) * rowBytes_ + size_t(left) * 2;
+    for (int64_t x = 0; x < shownWidth; ++x, out += 2) {
+      const uint16_t colour = colours[texels[sourceX[x]]];
+      out[0] = uint8_t(colour);
+      out[1] = uint8_t(colour >> 8);
     }
   }
 }

@@ -11,13 +11,19 @@ import { cli, cliOk, kinds, listFaces, loadCore, messageLines, photoBitmap, work
 let core;
 before(async () => {
   core = await loadCore();
+  // As the page's worker does; its loads must leave the session as it was.
+  core.warmUp();
+  assert.equal(core.faceInfo(0), null);
 });
 
 const read = (folder, name) => new Uint8Array(readFileSync(join(folder, name)));
 
+// Loads the file, checking that the scan told of each face as it made it, in order.
 function load(folder, name) {
-  const result = core.load(name, read(folder, name), -1, null);
+  const made = [];
+  const result = core.load(name, read(folder, name), -1, null, (face) => made.push(face));
   assert.equal(result.outcome, 'done', messageLines(result.messages));
+  assert.deepEqual(made, Array.from({ length: result.count }, (_, face) => face));
   return result;
 }
 
@@ -118,14 +124,14 @@ test('refused files and pictures get the command-line tool\'s messages', { timeo
     writeFileSync(join(folder, name), bytes);
     const expected = cli(folder, 'list', name);
     assert.equal(expected.status, 1, name);
-    const result = core.load(name, new Uint8Array(bytes), -1, null);
+    const result = core.load(name, new Uint8Array(bytes), -1, null, null);
     assert.equal(result.outcome, 'refused', name);
     assert.equal(messageLines(result.messages), expected.stderr, name);
   }
 
   // A refused load keeps the one before; a picture of the wrong size is refused as replace refuses it.
   load(folder, 'good.pj');
-  assert.equal(core.load('noise.pj', new Uint8Array(states['noise.pj']), -1, null).count, faces.length);
+  assert.equal(core.load('noise.pj', new Uint8Array(states['noise.pj']), -1, null, null).count, faces.length);
   const wrong = cli(folder, 'replace', 'good.pj', `${other.index}=faces/face-0000.bmp`, '-o', 'never.pj');
   assert.equal(wrong.status, 1);
   const given = core.givePicture(other.index, 'face-0000.bmp', read(folder, 'faces/face-0000.bmp'));
@@ -151,12 +157,12 @@ test('a state that fits both games is loaded as the game the user chooses', { ti
   writeFileSync(join(folder, 'both.st1'), gzipSync(content));
   const bytes = read(folder, 'both.st1');
 
-  const asked = core.load('both.st1', bytes, -1, null);
+  const asked = core.load('both.st1', bytes, -1, null, null);
   assert.equal(asked.outcome, 'refused');
   assert.deepEqual(asked.gameQuestion, ['first game, build E', 'second game']);
   assert.equal(messageLines(asked.messages), cli(folder, 'list', 'both.st1').stderr);
 
-  const chosen = core.load('both.st1', bytes, 0, null);
+  const chosen = core.load('both.st1', bytes, 0, null, null);
   assert.equal(chosen.outcome, 'done');
   assert.equal(chosen.status, cliOk(folder, '--game', 'first', '--build', 'E', 'extract', 'both.st1', '-o', 'faces').stdout.trim());
   assert.deepEqual(chosen.gameQuestion, ['first game, build E', 'second game']);

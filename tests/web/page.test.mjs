@@ -156,6 +156,28 @@ test('the page opens, replaces, fits and writes as the command-line tool does', 
   for (const name of names)
     assert.deepEqual(readFileSync(join(folder, 'unzipped', name)), readFileSync(join(folder, 'stretched-faces', name)), name);
 
+  // Another state with fewer faces: the list is the new state's alone.
+  cliOk(folder, 'sample', '-o', 'small.st0', '--format', 'mupen64plus', '--textures', '12', '--seed', '2');
+  assert.equal(listFaces(folder, 'small.st0').length, 12);
+  // A face replaced and not written: the page asks before another load drops it.
+  await clickNamed(page, 'Face 3', 'option');
+  await page.waitUntil(`${text('face-heading')} === 'Face 3'`);
+  await choosePicture(page, browser, join(folder, 'photo.bmp'));
+  await page.waitUntil(`document.getElementById('fit').open && !document.getElementById('fit-ok').disabled`);
+  await clickNamed(page, 'OK');
+  await page.waitUntil(`${text('face-info')}.endsWith('(replaced)')`);
+  for (const answer of ['No', 'Yes']) {
+    await page.setFiles(input, [join(folder, 'small.st0')]);
+    await page.waitUntil(`document.getElementById('question').open`);
+    assert.equal(await page.evaluate(text('question-text')), 'Discard the 1 replaced faces that were not written?');
+    await clickNamed(page, answer);
+    await page.waitUntil(`!document.getElementById('question').open`);
+    if (answer === 'No') assert.equal(await page.evaluate(`document.querySelectorAll('[role=option]').length`), faces.length);
+  }
+  await page.waitUntil(`${text('status')} === '12 Textures Found.' && document.querySelectorAll('[role=option]').length === 12`);
+  await node(page, 'Face 11', 'option');
+  assert.equal(await page.evaluate(`${text('face-heading')}`), 'No face selected');
+
   assert.ok(requests.length > 0);
   const outside = requests.filter((url) => !url.startsWith(siteUrl) && !url.startsWith(`blob:${siteUrl.slice(0, -1)}`));
   assert.deepEqual(outside, [], 'requests outside the page\'s folder');
