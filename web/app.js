@@ -70,7 +70,7 @@ async function showFace(face) {
     `${info.width} x ${info.height} - ${info.colours} Colors${info.changed ? ' (replaced)' : ''}`;
   const view = byId('face-view');
   if (picture.error) view.getContext('2d').clearRect(0, 0, view.width, view.height);
-  else drawPicture(view, picture, Math.max(1, Math.floor(256 / Math.max(picture.width, picture.height))));
+  else drawPicture(view, picture, Math.max(1, Math.floor(192 / Math.max(picture.width, picture.height))));
   updateButtons(faceRevertible);
 }
 

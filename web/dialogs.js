@@ -4,8 +4,14 @@ const byId = (id) => document.getElementById(id);
 
 function run(dialog) {
   return new Promise((resolve) => {
+    const closed = () => {
+      // The close event of an earlier opening may come only once the dialog is open again.
+      if (dialog.open) return;
+      dialog.removeEventListener('close', closed);
+      resolve(dialog.returnValue);
+    };
     dialog.returnValue = '';
-    dialog.addEventListener('close', () => resolve(dialog.returnValue), { once: true });
+    dialog.addEventListener('close', closed);
     dialog.showModal();
   });
 }

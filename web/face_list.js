@@ -1,10 +1,12 @@
 // The faces as the window lists them: 64 x 64 thumbnails on black, each with its number, in a
 // list named "Faces" whose options are named "Face N". Click or the arrow keys, Home and End
 // select; the list keeps the focus and names the selected option as its active descendant.
-// The thumbnails come in sheets, one bitmap for many faces, each option showing its cell.
+// The thumbnails come in sheets, one bitmap for many faces, each option showing its cell. The
+// options of a load stand in groups of kGroupFaces, in the order of the faces; the browser lays
+// out and paints only the groups in view (style.css), so that a list of 1280 faces shows as soon
+// as one of 160.
 const kSide = 64;
-// A sheet has at most this many cells; style rules place each cell's part of its sheet.
-const kSheetCells = 160;
+const kGroupFaces = 160;
 
 export class FaceList {
   constructor(element, onSelect) {
@@ -43,9 +45,10 @@ export class FaceList {
     this.cellRules.clear();
   }
 
-  // The load found count faces: the options beyond them go.
+  // The load found count faces: the options beyond them go, and groups left empty.
   endLoad(count) {
     for (const option of this.options.splice(count)) option.remove();
+    for (const group of [...this.element.children]) if (group.childElementCount === 0) group.remove();
   }
 
   get count() {
@@ -71,7 +74,8 @@ export class FaceList {
     this.sheets.push(url);
     this.rules.insertRule(`.${sheet}::before { background-image: url("${url}") }`);
     let markup = '';
-    for (let i = 0; i < Math.min(count, kSheetCells); ++i) {
+    const made = this.options.length;
+    for (let i = 0; i < count; ++i) {
       const face = first + i;
       const classes = `${sheet} ${this.cellClass(i, columns)}`;
       const option = this.options[face];
@@ -82,11 +86,27 @@ export class FaceList {
       // The thumbnail and the number are drawn by the style sheet, before and after the option.
       markup += `<div role="option" id="face-${face}" class="${classes}" aria-selected="false" aria-label="Face ${face}"`
         + ` data-face="${face}"></div>`;
+      const last = face === first + count - 1;
+      if (last || (face + 1) % kGroupFaces === 0) {
+        const group = this.groupFor(face);
+        group.insertAdjacentHTML('beforeend', markup);
+        markup = '';
+      }
     }
-    if (!markup) return;
-    this.element.insertAdjacentHTML('beforeend', markup);
-    for (let face = this.options.length; face < first + count; ++face)
-      this.options[face] = this.element.children[face];
+    for (let face = made; face < first + count; ++face) this.options[face] = document.getElementById(`face-${face}`);
+  }
+
+  // The group face belongs in, made when missing.
+  groupFor(face) {
+    const index = Math.floor(face / kGroupFaces);
+    let group = this.element.children[index];
+    if (!group) {
+      group = document.createElement('div');
+      group.className = 'face-group';
+      group.setAttribute('role', 'none');
+      this.element.appendChild(group);
+    }
+    return group;
   }
 
   select(face, { quiet = false } = {}) {
@@ -102,7 +122,8 @@ export class FaceList {
 
   onKey(event) {
     if (this.options.length === 0) return;
-    const perRow = Math.max(1, Math.round(this.element.clientWidth / this.options[0].offsetWidth));
+    const first = this.options[0];
+    const perRow = Math.max(1, Math.round(first.parentElement.clientWidth / first.offsetWidth));
     const moves = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -perRow, ArrowDown: perRow };
     let target;
     if (event.key in moves) target = this.selected < 0 ? 0 : this.selected + moves[event.key];

@@ -52,10 +52,18 @@ async function openPage(browser, downloads) {
   return { page, requests, errors };
 }
 
+// The one element named name in role, as a screen reader finds it; the accessibility tree follows
+// changes of the page a moment later, so it is asked until it has it.
 async function node(page, name, role) {
-  const found = await page.waitUntil(`true`).then(() => page.byAccessibleName(name, role));
-  assert.equal(found.length, 1, `one ${role} named "${name}"`);
-  return found[0].backendDOMNodeId;
+  const end = Date.now() + 10_000;
+  for (;;) {
+    const found = await page.byAccessibleName(name, role);
+    if (found.length === 1 || Date.now() > end) {
+      assert.equal(found.length, 1, `one ${role} named "${name}"`);
+      return found[0].backendDOMNodeId;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 async function clickNamed(page, name, role = 'button') {
@@ -64,10 +72,12 @@ async function clickNamed(page, name, role = 'button') {
 
 // Runs action, which makes the page download a file; the file's suggested name and bytes.
 async function download(browser, downloads, action) {
+  // Both waits begin before the action: a small file is complete as soon as it has begun.
   const begun = browser.waitFor('Browser.downloadWillBegin');
+  const completed = browser.waitFor('Browser.downloadProgress', (p) => p.state === 'completed');
   await action();
   const { guid, suggestedFilename } = await begun;
-  await browser.waitFor('Browser.downloadProgress', (p) => p.guid === guid && p.state === 'completed');
+  assert.equal((await completed).guid, guid);
   return { name: suggestedFilename, bytes: readFileSync(join(downloads, guid)) };
 }
 
