@@ -4,9 +4,9 @@
 // The thumbnails come in sheets, one bitmap for many faces, each option showing its cell. The
 // options of a load stand in groups of kGroupFaces, in the order of the faces; the browser lays
 // out and paints only the groups in view (style.css), so that a list of 1280 faces shows as soon
-// as one of 160.
+// as one of 80.
 const kSide = 64;
-const kGroupFaces = 160;
+const kGroupFaces = 80;
 
 export class FaceList {
   constructor(element, onSelect) {
