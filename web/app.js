@@ -148,10 +148,13 @@ async function saveFace(format) {
   await showMessages(result.messages);
 }
 
+// The core reads no more of a picture file than this (kPictureReadLimit, pictures/picture_file.h).
+const kPictureReadLimit = 64 * 1024 * 1024;
+
 async function replaceWithPicture(file) {
   const face = faces.selected;
   if (!file || face < 0) return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const bytes = new Uint8Array(await file.slice(0, kPictureReadLimit).arrayBuffer());
   const given = await job('Reading the picture', () =>
     core.call('givePicture', { n: face, name: file.name, bytes }, {}, [bytes.buffer]));
   if (!given) return;
