@@ -31,7 +31,8 @@ constexpr const char* kOutFolder = "/out";
 // The name a browser gave a file, as a plain file name in one folder: a name that would reach
 // elsewhere (a path, "..") or names nothing is cut to its last part or takes the fallback.
 std::string PlainName(const std::string& given, const char* fallback) {
-  std::string name = given.substr(given.find_last_of("/\\") == std::string::npos ? 0 : given.find_last_of("/\\") + 1);
+  const size_t slash = given.find_last_of("/\\");
+  std::string name = given.substr(slash == std::string::npos ? 0 : slash + 1);
   name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
   if (name.empty() || name == "." || name == "..") return fallback;
   return name;
