@@ -10,3 +10,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j 2
 bash scripts/fuzz.sh
+# The web page, against the command-line tool built above.
+bash scripts/web_test.sh "$build/src/visograft-cli"
