@@ -179,7 +179,10 @@ TEST_F(ConsoleCliTest, LongConsoleLoadShowsOneProgressLineUpdatedInPlace) {
   for (size_t at = run.err.find("Visograft:"); at != std::string::npos; at = run.err.find("Visograft:", at + 1))
     EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << run.err;
   EXPECT_EQ(run.err.back(), '\n');
-  EXPECT_EQ(Occurrences(run.err, "\n"), 3u) << "two value boxes and the end of the progress line";
+  // Two value boxes and the end of the progress line; on a slow machine the line may already show
+  // before the second box, which then ends it first.
+  const size_t lines = Occurrences(run.err, "\n");
+  EXPECT_TRUE(lines == 3u || lines == 4u) << run.err;
 }
 
 TEST_F(ConsoleCliTest, SilentConsoleEndsWithCommsTimeout) {
