@@ -173,12 +173,11 @@ Result<std::unique_ptr<ProcessMemorySource>> ProcessMemorySource::Open(pid_t pid
 
 ProcessMemorySource::ProcessMemorySource(pid_t pid, std::string program, uint64_t blockAddress, uint32_t size,
                                          WordOrder order, std::string gameName, uint64_t startTime)
-    : pid_(pid),
+    : LiveSource(size, std::move(gameName)),
+      pid_(pid),
       program_(std::move(program)),
       blockAddress_(blockAddress),
-      size_(size),
       order_(order),
-      gameName_(std::move(gameName)),
       startTime_(startTime) {}
 
 std::string ProcessMemorySource::Describe() const { return NameProcess(pid_, program_); }
@@ -207,31 +206,19 @@ void ProcessMemorySource::FailWith(int error, const std::string& what) {
   Failed(RefusalSentence(error, facts, what), true);
 }
 
-bool ProcessMemorySource::Read(uint32_t address, std::span<uint8_t> out) {
-  std::fill(out.begin(), out.end(), 0);
-  if (GaveUp()) return false;
-  if (address >= size_ || out.empty()) return true;
-  const size_t inside = size_t(std::min<uint64_t>(out.size(), uint64_t(size_) - address));
-  const ImageSpan span = ImageSpanFor(address, inside);
+bool ProcessMemorySource::ReadInside(uint32_t address, std::span<uint8_t> out) {
+  const ImageSpan span = ImageSpanFor(address, out.size());
   std::vector<uint8_t> image(span.length);
   const ssize_t got = ReadRemote(pid_, blockAddress_ + span.offset, image);
   if (got != ssize_t(image.size())) {
     FailWith(got < 0 ? int(-got) : EFAULT, "read the memory of");
     return false;
   }
-  CopyFromImage(image, order_, uint32_t(address - span.offset), out.first(inside));
+  CopyFromImage(image, order_, uint32_t(address - span.offset), out);
   return true;
 }
 
-bool ProcessMemorySource::Write(uint32_t address, std::span<const uint8_t> bytes) {
-  if (GaveUp()) return false;
-  if (uint64_t(address) + bytes.size() > size_) {
-    Failed(Format("A write of %zu bytes at 0x%x reaches beyond the %u bytes of game memory in %s; nothing was written.",
-                  bytes.size(), address, size_, Describe().c_str()),
-           false);
-    return false;
-  }
-  if (bytes.empty()) return true;
+bool ProcessMemorySource::WriteInside(uint32_t address, std::span<const uint8_t> bytes) {
   if (!SameProcess()) return false;
   if (const int error = WriteRemote(pid_, blockAddress_, ImageRunsFor(order_, address, bytes)); error != 0) {
     FailWith(error, "write into the memory of");

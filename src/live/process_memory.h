@@ -33,19 +33,19 @@ class ProcessMemorySource : public LiveSource {
   static Result<std::unique_ptr<ProcessMemorySource>> Open(pid_t pid, const HoldsGame& holdsGame);
 
   std::string Kind() const override { return "pid"; }
-  uint32_t MemorySize() const override { return size_; }
-  bool Read(uint32_t address, std::span<uint8_t> out) override;
-  // Writes exactly the image bytes that hold the console bytes, then reads them back.
-  bool Write(uint32_t address, std::span<const uint8_t> bytes) override;
   uint32_t PreferredReadSize() const override { return 1u << 20; }
   void BeginJob() override;
   std::string Describe() const override;
 
   pid_t pid() const { return pid_; }
   const std::string& program() const { return program_; }
-  const std::string& gameName() const { return gameName_; }
   uint64_t blockAddress() const { return blockAddress_; }
   WordOrder order() const { return order_; }
+
+ protected:
+  bool ReadInside(uint32_t address, std::span<uint8_t> out) override;
+  // Writes exactly the image bytes that hold the console bytes, then reads them back.
+  bool WriteInside(uint32_t address, std::span<const uint8_t> bytes) override;
 
  private:
   ProcessMemorySource(pid_t pid, std::string program, uint64_t blockAddress, uint32_t size, WordOrder order,
@@ -57,9 +57,7 @@ class ProcessMemorySource : public LiveSource {
   pid_t pid_;
   std::string program_;
   uint64_t blockAddress_;
-  uint32_t size_;
   WordOrder order_;
-  std::string gameName_;
   uint64_t startTime_;
 };
 
