@@ -59,6 +59,17 @@ inline NameGame GameRecogniser() {
   };
 }
 
+// A recogniser that knows only the sample, by the first 4 KiB of its table: for the tests whose
+// point is not the game layer, over sources that move memory slowly.
+inline NameGame SampleRecogniser() {
+  return [](MemorySource& source) -> std::optional<std::string> {
+    std::vector<uint8_t> got(4096), expected(4096);
+    CopyFromImage(SampleImage(), WordOrder::LittleEndianWords, kSecondGameScanStart, expected);
+    if (!source.Read(kSecondGameScanStart, got) || got != expected) return std::nullopt;
+    return std::string("the sample");
+  };
+}
+
 inline constexpr uint32_t kSizeWordAddress = 0x318;
 
 // The sample image as the stand-in holds it once booted: the memory size at 0x318.

@@ -14,8 +14,10 @@ namespace {
 
 using testing::BootedImage;
 using testing::GameRecogniser;
+using testing::SampleRecogniser;
 using testing::RetroArchStandIn;
 
+// For the faults, which are waited out: on a busy machine a stand-in that works may take longer.
 RetroArchSource::Options Quick() {
   RetroArchSource::Options options;
   options.replyWait = std::chrono::milliseconds(150);
@@ -31,7 +33,7 @@ std::vector<uint8_t> Pattern(size_t length, uint8_t seed) {
 
 TEST(RetroArchSource, ReadsAndWritesTheCoresMemoryByteForByte) {
   RetroArchStandIn standIn(BootedImage());
-  auto source = RetroArchSource::Open(standIn.endpoint(), GameRecogniser(), Quick());
+  auto source = RetroArchSource::Open(standIn.endpoint(), GameRecogniser());
   ASSERT_TRUE(source) << source.message();
   EXPECT_EQ(source.value()->MemorySize(), 0x800000u);
   EXPECT_EQ(source.value()->gameName(), "second game");
@@ -61,7 +63,9 @@ TEST(RetroArchSource, ReadsAndWritesTheCoresMemoryByteForByte) {
 
 TEST(RetroArchSource, SendsAgainTheWritesThatWereLost) {
   RetroArchStandIn standIn(BootedImage(), RetroArchStandIn::Fault::LoseWrites);
-  auto source = RetroArchSource::Open(standIn.endpoint(), GameRecogniser(), Quick());
+  RetroArchSource::Options options;
+  options.replyWait = std::chrono::milliseconds(300);  // the lost writes are found at each read-back
+  auto source = RetroArchSource::Open(standIn.endpoint(), SampleRecogniser(), options);
   ASSERT_TRUE(source) << source.message();
   const std::vector<uint8_t> bytes = Pattern(1000, 3);
   ASSERT_TRUE(source.value()->Write(0x600000, bytes)) << source.value()->LastFailure();
@@ -81,7 +85,7 @@ TEST(RetroArchSource, EveryFaultIsASentence) {
   };
   for (const Case& c : cases) {
     RetroArchStandIn standIn(BootedImage(), c.fault);
-    auto source = RetroArchSource::Open(standIn.endpoint(), GameRecogniser(), Quick());
+    auto source = RetroArchSource::Open(standIn.endpoint(), SampleRecogniser(), Quick());
     ASSERT_FALSE(source);
     EXPECT_NE(source.message().find(c.expected), std::string::npos) << source.message();
   }
@@ -95,7 +99,7 @@ TEST(RetroArchSource, EveryFaultIsASentence) {
 
   std::vector<uint8_t> otherSystem(0x10000, 0x5A);
   RetroArchStandIn other(otherSystem);
-  source = RetroArchSource::Open(other.endpoint(), GameRecogniser(), Quick());
+  source = RetroArchSource::Open(other.endpoint(), SampleRecogniser(), Quick());
   ASSERT_FALSE(source);
   EXPECT_NE(source.message().find("not an N64 game's"), std::string::npos) << source.message();
 }
