@@ -4,12 +4,13 @@
 // boot code does, and keeps it at an unaligned place of a larger mapping among other writable
 // mappings, one of them a decoy whose word at 0x318 also holds a size but which holds no game.
 //
-//   standin_emulator IMAGE [--order le|be] [--copies N] [--no-size-word]
+//   standin_emulator IMAGE [--order le|be] [--copies N] [--no-size-word] [--linger SECONDS]
 //
 // Prints "ready 0x<ADDRESS> <SIZE>" for the first block, then reads lines on stdin:
 // "dump PATH" writes the first block's bytes, as held, to PATH and answers "dumped". It ends at
-// the end of its input.
+// the end of its input, or with --linger, started as an emulator is, after that many seconds.
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,17 +58,19 @@ void StoreLe32(uint8_t* at, uint32_t value) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s IMAGE [--order le|be] [--copies N] [--no-size-word]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s IMAGE [--order le|be] [--copies N] [--no-size-word] [--linger SECONDS]\n", argv[0]);
     return 2;
   }
   bool bigEndian = false, sizeWord = true;
-  int copies = 1;
+  int copies = 1, linger = -1;
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--order" && i + 1 < argc) {
       bigEndian = std::string(argv[++i]) == "be";
     } else if (option == "--copies" && i + 1 < argc) {
       copies = std::atoi(argv[++i]);
+    } else if (option == "--linger" && i + 1 < argc) {
+      linger = std::atoi(argv[++i]);
     } else if (option == "--no-size-word") {
       sizeWord = false;
     } else {
@@ -110,6 +113,11 @@ int main(int argc, char** argv) {
   std::printf("ready 0x%llx %zu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(blocks.front())),
               size);
   std::fflush(stdout);
+  if (linger >= 0) {
+    const timespec wait{linger, 0};
+    nanosleep(&wait, nullptr);
+    return 0;
+  }
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.rfind("dump ", 0) == 0) {
