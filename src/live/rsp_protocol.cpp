@@ -26,35 +26,50 @@ std::string RspFrame(std::string_view payload) {
 }
 
 std::optional<RspEvent> RspStream::Next() {
-  for (;;) {
-    const size_t start = buffer_.find_first_of("+-$");
-    if (start == std::string::npos) {
+  if (skipping_) {
+    const size_t hash = buffer_.find('#');
+    if (hash == std::string::npos) {
       buffer_.clear();
       return std::nullopt;
     }
-    buffer_.erase(0, start);
-    if (buffer_[0] == '+' || buffer_[0] == '-') {
-      const RspEvent event{buffer_[0] == '+' ? RspEvent::Ack : RspEvent::Nak, {}};
-      buffer_.erase(0, 1);
-      return event;
-    }
-    const size_t hash = buffer_.find('#');
-    if (hash == std::string::npos || hash + 3 > buffer_.size()) {
-      if (buffer_.size() <= largestPacket_ + 4) return std::nullopt;
-      // Longer than any packet may be: dropped whole, and the peer asked for it again.
-      buffer_.clear();
-      return RspEvent{RspEvent::BadPacket, {}};
-    }
-    RspEvent event{RspEvent::BadPacket, buffer_.substr(1, hash - 1)};
-    const int high = HexDigit(buffer_[hash + 1]), low = HexDigit(buffer_[hash + 2]);
-    buffer_.erase(0, hash + 3);
-    if (event.payload.size() > largestPacket_) {
-      event.payload.clear();
-      return event;
-    }
-    if (high >= 0 && low >= 0 && uint8_t(high << 4 | low) == RspChecksum(event.payload)) event.kind = RspEvent::Packet;
+    buffer_.erase(0, hash + 1);
+    skipping_ = false;
+    checksumLeft_ = 2;
+  }
+  const size_t skipped = std::min(checksumLeft_, buffer_.size());
+  buffer_.erase(0, skipped);
+  checksumLeft_ -= skipped;
+  if (checksumLeft_ > 0) return std::nullopt;
+
+  const size_t start = buffer_.find_first_of("+-$");
+  if (start == std::string::npos) {
+    buffer_.clear();
+    return std::nullopt;
+  }
+  buffer_.erase(0, start);
+  if (buffer_[0] == '+' || buffer_[0] == '-') {
+    const RspEvent event{buffer_[0] == '+' ? RspEvent::Ack : RspEvent::Nak, {}};
+    buffer_.erase(0, 1);
     return event;
   }
+  const size_t hash = buffer_.find('#');
+  if (hash == std::string::npos) {
+    if (buffer_.size() <= largestPacket_ + 1) return std::nullopt;
+    // Longer than any packet may be: what came is dropped, and the rest passed over as it comes.
+    buffer_.clear();
+    skipping_ = true;
+    return RspEvent{RspEvent::BadPacket, {}};
+  }
+  if (hash + 3 > buffer_.size()) return std::nullopt;
+  RspEvent event{RspEvent::BadPacket, buffer_.substr(1, hash - 1)};
+  const int high = HexDigit(buffer_[hash + 1]), low = HexDigit(buffer_[hash + 2]);
+  buffer_.erase(0, hash + 3);
+  if (event.payload.size() > largestPacket_) {
+    event.payload.clear();
+    return event;
+  }
+  if (high >= 0 && low >= 0 && uint8_t(high << 4 | low) == RspChecksum(event.payload)) event.kind = RspEvent::Packet;
+  return event;
 }
 
 std::optional<std::string> ExpandRunLength(std::string_view payload, size_t largest) {

@@ -35,11 +35,18 @@ class RspStream {
   void Feed(std::string_view bytes) { buffer_.append(bytes); }
   // The next whole event, or nothing until more bytes come.
   std::optional<RspEvent> Next();
-  void Clear() { buffer_.clear(); }
+  void Clear() {
+    buffer_.clear();
+    skipping_ = false;
+    checksumLeft_ = 0;
+  }
 
  private:
   size_t largestPacket_;
   std::string buffer_;
+  // After a packet too long to keep: the rest of it is passed over, to its '#' and checksum.
+  bool skipping_ = false;
+  size_t checksumLeft_ = 0;
 };
 
 // A payload with its run-length encoding ("0*&" for eight zeros) expanded; nothing when it is

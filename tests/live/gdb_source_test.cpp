@@ -137,12 +137,20 @@ TEST(RspProtocol, FramesAndTheStreamOfAServer) {
   ASSERT_TRUE(event);
   EXPECT_EQ(event->kind, RspEvent::BadPacket);
   EXPECT_FALSE(stream.Next());
-  // Longer than any packet may be: dropped, not kept growing.
+  // Longer than any packet may be: dropped, not kept growing, and passed over to its end, what
+  // looks like an acknowledgement or a packet inside it included.
   stream.Feed("$" + std::string(100, 'a'));
   event = stream.Next();
   ASSERT_TRUE(event);
   EXPECT_EQ(event->kind, RspEvent::BadPacket);
   EXPECT_FALSE(stream.Next());
+  stream.Feed("aa+$x#0");
+  EXPECT_FALSE(stream.Next());
+  stream.Feed("0$OK#9a");
+  event = stream.Next();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->kind, RspEvent::Packet);
+  EXPECT_EQ(event->payload, "OK");
 }
 
 TEST(RspProtocol, EncodingsOfAnswers) {
