@@ -39,6 +39,7 @@ std::vector<Endpoint> GdbSource::DefaultEndpoints() { return {{"::1", kDefaultPo
 Result<std::unique_ptr<GdbSource>> GdbSource::Open(std::vector<Endpoint> endpoints, const NameGame& nameGame,
                                                    const Options& options) {
   using Opened = Result<std::unique_ptr<GdbSource>>;
+  if (endpoints.empty()) return Opened::Fail("Name the GDB server to connect to, as gdb:<HOST>:<PORT>.");
   std::unique_ptr<GdbSource> source(new GdbSource(std::move(endpoints), options));
   if (std::optional<std::string> refusal = source->Connect()) return Opened::Fail(*refusal);
   uint8_t word[4] = {};

@@ -78,7 +78,10 @@ TEST_P(ProcessMemoryOrder, FindsTheBlockAndWritesOnlyTheBytesGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ProcessMemoryOrder,
-                         ::testing::Values(WordOrder::LittleEndianWords, WordOrder::BigEndian));
+                         ::testing::Values(WordOrder::LittleEndianWords, WordOrder::BigEndian),
+                         [](const ::testing::TestParamInfo<WordOrder>& info) {
+                           return info.param == WordOrder::BigEndian ? "ConsoleOrder" : "LittleEndianWords";
+                         });
 
 TEST(ProcessMemory, RefusesAWriteBeyondTheBlockAndWritesNothing) {
   StandIn standIn;
