@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       written += '\n';
     }
     const auto again = ParseReadCoreRamReply(written);
-    if (!again || again->address != reply->address || again->noMemory != reply->noMemory || again->bytes != reply->bytes)
+    if (!again || again->address != reply->address || again->noMemory != reply->noMemory ||
+        again->bytes != reply->bytes)
       std::abort();
   }
 

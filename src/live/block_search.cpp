@@ -9,7 +9,8 @@ std::optional<uint32_t> MemorySizeFromWord(uint32_t consoleWord) {
   return std::nullopt;
 }
 
-void FindSizeWords(std::span<const uint8_t> bytes, uint64_t base, const std::function<void(const SizeWordHit&)>& found) {
+void FindSizeWords(std::span<const uint8_t> bytes, uint64_t base,
+                   const std::function<void(const SizeWordHit&)>& found) {
   // The first word boundary at or after base, as an index into bytes.
   size_t at = size_t((4 - (base & 3)) & 3);
   for (; at + 4 <= bytes.size(); at += 4) {

@@ -20,9 +20,7 @@ constexpr uint32_t kUnannouncedPacketSize = 400;
 // No read asks for more, whatever the server announces: an answer of twice this is quick to check.
 constexpr uint32_t kLargestRead = 4096;
 
-std::string ReadPacket(uint32_t address, uint32_t count) {
-  return Format("m%x,%x", kCachedSegment | address, count);
-}
+std::string ReadPacket(uint32_t address, uint32_t count) { return Format("m%x,%x", kCachedSegment | address, count); }
 
 std::string WritePacket(uint32_t address, std::span<const uint8_t> bytes) {
   return Format("M%x,%zx:", kCachedSegment | address, bytes.size()) + EncodeHex(bytes);
@@ -87,7 +85,8 @@ std::optional<std::string> GdbSource::Connect() {
   bool damaged = false;
   const std::optional<std::vector<std::string>> answer = ExchangeOnce({"qSupported"}, damaged);
   if (damaged) {
-    const std::string refusal = "The answer of " + Describe() + " to its greeting arrived damaged (a checksum that does not hold).";
+    const std::string refusal =
+        "The answer of " + Describe() + " to its greeting arrived damaged (a checksum that does not hold).";
     socket_.reset();
     return refusal;
   }
@@ -111,7 +110,9 @@ std::optional<std::vector<std::string>> GdbSource::Exchange(const std::vector<st
     return std::nullopt;
   }
   answers = ExchangeOnce(payloads, damaged);
-  if (damaged) Lost(Describe() + "'s answers arrived damaged twice (checksums that do not hold): the connection is not to be trusted.");
+  if (damaged)
+    Lost(Describe() +
+         "'s answers arrived damaged twice (checksums that do not hold): the connection is not to be trusted.");
   return answers;
 }
 
@@ -150,9 +151,10 @@ std::optional<std::vector<std::string>> GdbSource::ExchangeOnce(const std::vecto
     }
     const WaitEnd end = WaitReadable(socket_.get(), deadline);
     if (end == WaitEnd::TimedOut) {
-      Lost(Format("%s did not answer within %lld ms. Another debugger may be connected to it (ares serves one at a "
-                  "time), or it is not a GDB server.",
-                  Describe().c_str(), static_cast<long long>(options_.replyWait.count())));
+      Lost(
+          Format("%s did not answer within %lld ms. Another debugger may be connected to it (ares serves one at a "
+                 "time), or it is not a GDB server.",
+                 Describe().c_str(), static_cast<long long>(options_.replyWait.count())));
       return std::nullopt;
     }
     const ssize_t got = end == WaitEnd::Readable ? ::recv(socket_.get(), buffer, sizeof buffer, 0) : -1;
@@ -227,7 +229,8 @@ bool GdbSource::WriteInside(uint32_t address, std::span<const uint8_t> bytes) {
       const size_t end = std::min(sending.size(), begin + batch);
       std::vector<std::string> payloads;
       for (size_t i = begin; i < end; ++i)
-        payloads.push_back(WritePacket(address + sending[i].offset, bytes.subspan(sending[i].offset, sending[i].count)));
+        payloads.push_back(
+            WritePacket(address + sending[i].offset, bytes.subspan(sending[i].offset, sending[i].count)));
       const std::optional<std::vector<std::string>> answers = Exchange(payloads);
       if (!answers) return false;
       for (size_t i = begin; i < end; ++i) {
@@ -243,7 +246,8 @@ bool GdbSource::WriteInside(uint32_t address, std::span<const uint8_t> bytes) {
     if (!ReadConsole(address, back)) return false;
     std::vector<Part> missing;
     for (const Part& part : sending)
-      if (!std::equal(bytes.begin() + part.offset, bytes.begin() + part.offset + part.count, back.begin() + part.offset))
+      if (!std::equal(bytes.begin() + part.offset, bytes.begin() + part.offset + part.count,
+                      back.begin() + part.offset))
         missing.push_back(part);
     sending = std::move(missing);
   }

@@ -22,7 +22,8 @@ std::vector<ImageRun> ImageRunsFor(WordOrder order, uint64_t address, std::span<
     }
     uint64_t end = at;
     while (end < span.length && written[end]) ++end;
-    runs.push_back({span.offset + at, std::vector<uint8_t>(image.begin() + std::ptrdiff_t(at), image.begin() + std::ptrdiff_t(end))});
+    runs.push_back({span.offset + at,
+                    std::vector<uint8_t>(image.begin() + std::ptrdiff_t(at), image.begin() + std::ptrdiff_t(end))});
     at = end;
   }
   return runs;

@@ -30,7 +30,8 @@ void Tell(int fd, char kind, int value) {
 }  // namespace
 
 Result<pid_t> LaunchEmulator(const std::vector<std::string>& command) {
-  if (command.empty() || command.front().empty()) return Result<pid_t>::Fail("Name the emulator to start, and its arguments.");
+  if (command.empty() || command.front().empty())
+    return Result<pid_t>::Fail("Name the emulator to start, and its arguments.");
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -71,7 +72,8 @@ Result<pid_t> LaunchEmulator(const std::vector<std::string>& command) {
     if (report.kind == 'E') error = report.value;
   }
   if (error != 0 || emulator <= 0)
-    return Result<pid_t>::Fail("Cannot start " + command.front() + ": " + std::strerror(error != 0 ? error : ECHILD) + ".");
+    return Result<pid_t>::Fail("Cannot start " + command.front() + ": " + std::strerror(error != 0 ? error : ECHILD) +
+                               ".");
   return emulator;
 }
 

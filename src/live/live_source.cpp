@@ -50,16 +50,17 @@ std::optional<std::string> LiveSource::TakeMemory(uint32_t sizeWord, const NameG
                                                   const std::string& emulator) {
   const std::optional<uint32_t> size = MemorySizeFromWord(sizeWord);
   if (!size)
-    return Format("%s answers, but its memory is not an N64 game's: the word at 0x318 holds 0x%08X, not the memory "
-                  "size. Is an N64 game running in %s?",
-                  Describe().c_str(), sizeWord, emulator.c_str());
+    return Format(
+        "%s answers, but its memory is not an N64 game's: the word at 0x318 holds 0x%08X, not the memory "
+        "size. Is an N64 game running in %s?",
+        Describe().c_str(), sizeWord, emulator.c_str());
   size_ = *size;
   ReadCache cache(*this, cacheBlock);
   std::optional<std::string> name = nameGame ? nameGame(cache) : std::nullopt;
   if (!name) {
     if (!lastFailure_.empty()) return lastFailure_;
-    return Describe() + " runs an N64 game, but not one this program knows: load one of the two games in " +
-           emulator + ".";
+    return Describe() + " runs an N64 game, but not one this program knows: load one of the two games in " + emulator +
+           ".";
   }
   gameName_ = *name;
   LiveSource::BeginJob();

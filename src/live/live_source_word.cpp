@@ -44,15 +44,17 @@ Result<LiveSourceWord> ParseLiveSourceWord(std::string_view text) {
     word.pid = pid_t(pid);
     return word;
   }
-  for (auto [name, kind] : {std::pair<std::string_view, LiveSourceWord::Kind>{"retroarch", LiveSourceWord::Kind::RetroArch},
-                            {"gdb", LiveSourceWord::Kind::Gdb}}) {
+  for (auto [name, kind] :
+       {std::pair<std::string_view, LiveSourceWord::Kind>{"retroarch", LiveSourceWord::Kind::RetroArch},
+        {"gdb", LiveSourceWord::Kind::Gdb}}) {
     if (!StartsWith(text, name)) continue;
     const std::string_view rest = text.substr(name.size());
     if (!rest.empty() && rest.front() != ':') break;
     word.kind = kind;
     if (rest.empty()) {
-      word.endpoints = kind == LiveSourceWord::Kind::Gdb ? GdbSource::DefaultEndpoints()
-                                                         : std::vector<Endpoint>{{"127.0.0.1", RetroArchSource::kDefaultPort}};
+      word.endpoints = kind == LiveSourceWord::Kind::Gdb
+                           ? GdbSource::DefaultEndpoints()
+                           : std::vector<Endpoint>{{"127.0.0.1", RetroArchSource::kDefaultPort}};
       return word;
     }
     auto endpoint = ParseEndpoint(rest.substr(1));

@@ -5,8 +5,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -98,7 +98,8 @@ Result<Endpoint> ParseEndpoint(std::string_view text) {
   }
   if (endpoint.host.empty()) return refuse("the host is missing");
   for (char c : endpoint.host)
-    if (c <= ' ' || c == '/' || c == '[' || c == ']' || uint8_t(c) >= 0x7F) return refuse("the host holds a character no host name has");
+    if (c <= ' ' || c == '/' || c == '[' || c == ']' || uint8_t(c) >= 0x7F)
+      return refuse("the host holds a character no host name has");
   unsigned value = 0;
   const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
   if (port.empty() || error != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535)
@@ -112,9 +113,12 @@ Result<UniqueFd> ConnectUdp(const Endpoint& endpoint) {
   if (const int error = Resolve(endpoint, SOCK_DGRAM, list); error != 0)
     return Result<UniqueFd>::Fail("Cannot find the host " + endpoint.host + ": " + ::gai_strerror(error) + ".");
   int lastError = 0;
-  UniqueFd fd = ConnectFirst(list.first, [](int socket, const addrinfo& address) {
-    return ::connect(socket, address.ai_addr, address.ai_addrlen) == 0 ? 0 : errno;
-  }, lastError);
+  UniqueFd fd = ConnectFirst(
+      list.first,
+      [](int socket, const addrinfo& address) {
+        return ::connect(socket, address.ai_addr, address.ai_addrlen) == 0 ? 0 : errno;
+      },
+      lastError);
   if (fd) return fd;
   return Result<UniqueFd>::Fail("Cannot reach " + endpoint.Text() + ": " + std::strerror(lastError) + ".");
 }
@@ -129,9 +133,9 @@ Result<TcpConnection> ConnectTcp(const std::vector<Endpoint>& endpoints, std::ch
       continue;
     }
     int lastError = 0;
-    UniqueFd fd = ConnectFirst(list.first, [wait](int socket, const addrinfo& address) {
-      return ConnectWithin(socket, address, wait);
-    }, lastError);
+    UniqueFd fd = ConnectFirst(
+        list.first, [wait](int socket, const addrinfo& address) { return ConnectWithin(socket, address, wait); },
+        lastError);
     if (fd) return TcpConnection{std::move(fd), endpoint};
     tried += std::string(" (") + (lastError == ETIMEDOUT ? "no answer" : std::strerror(lastError)) + ")";
   }

@@ -85,22 +85,29 @@ std::string RefusalSentence(int error, const ProcessFacts& facts, const std::str
 
   const std::string refused = "Linux did not let this program " + what + " " + process + ": ";
   if (facts.otherUser)
-    return refused + "it runs as another user, and a program may read only its own user's processes. Run the emulator "
-                     "as yourself, or let this program read any process: " + SetcapLine(facts) + ".";
+    return refused +
+           "it runs as another user, and a program may read only its own user's processes. Run the emulator "
+           "as yourself, or let this program read any process: " +
+           SetcapLine(facts) + ".";
   if (facts.yamaScope == 1)
-    return refused + "Yama's ptrace_scope is 1, which lets a program read only the processes it started itself. To "
-                     "allow it until the next restart: sudo sysctl kernel.yama.ptrace_scope=0; for this program alone: " +
+    return refused +
+           "Yama's ptrace_scope is 1, which lets a program read only the processes it started itself. To "
+           "allow it until the next restart: sudo sysctl kernel.yama.ptrace_scope=0; for this program alone: " +
            SetcapLine(facts) + "; or start the emulator through this program: visograft-cli launch -- EMULATOR ARGS...";
   if (facts.yamaScope == 2)
-    return refused + "Yama's ptrace_scope is 2, which lets only a program with the cap_sys_ptrace capability read "
-                     "another process. To allow it: " + SetcapLine(facts) +
-           ", or lower the setting: sudo sysctl kernel.yama.ptrace_scope=0.";
+    return refused +
+           "Yama's ptrace_scope is 2, which lets only a program with the cap_sys_ptrace capability read "
+           "another process. To allow it: " +
+           SetcapLine(facts) + ", or lower the setting: sudo sysctl kernel.yama.ptrace_scope=0.";
   if (facts.yamaScope && *facts.yamaScope >= 3)
-    return refused + "Yama's ptrace_scope is 3, which forbids every program to read another process until the system "
-                     "restarts with a lower setting (kernel.yama.ptrace_scope in /etc/sysctl.d).";
-  return refused + "the emulator may have made itself unreadable (a sandbox such as Flatpak or Snap, or a set-user-ID "
-                   "program), or a security module forbids it. Run the emulator outside its sandbox, or let this "
-                   "program read any process: " + SetcapLine(facts) + ".";
+    return refused +
+           "Yama's ptrace_scope is 3, which forbids every program to read another process until the system "
+           "restarts with a lower setting (kernel.yama.ptrace_scope in /etc/sysctl.d).";
+  return refused +
+         "the emulator may have made itself unreadable (a sandbox such as Flatpak or Snap, or a set-user-ID "
+         "program), or a security module forbids it. Run the emulator outside its sandbox, or let this "
+         "program read any process: " +
+         SetcapLine(facts) + ".";
 }
 
 }  // namespace visograft

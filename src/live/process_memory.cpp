@@ -12,8 +12,8 @@
 #include "common/text_format.h"
 #include "live/block_search.h"
 #include "live/image_runs.h"
-#include "live/process_access.h"
 #include "live/proc_maps.h"
+#include "live/process_access.h"
 
 namespace visograft {
 
@@ -77,7 +77,8 @@ int FindCandidates(pid_t pid, const MemoryMapping& mapping, std::vector<Candidat
       if (hit.address - mapping.start < kMemorySizeAddress) return;
       const Candidate candidate{hit.address - kMemorySizeAddress, hit.memorySize, hit.order};
       if (mapping.end - candidate.start < candidate.size) return;
-      if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) candidates.push_back(candidate);
+      if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
+        candidates.push_back(candidate);
     });
     at += uint64_t(got);
   }
@@ -146,7 +147,8 @@ Result<std::unique_ptr<ProcessMemorySource>> ProcessMemorySource::Open(pid_t pid
   for (const Candidate& candidate : candidates) {
     block.resize(candidate.size);
     const ssize_t got = ReadRemote(pid, candidate.start, block);
-    if (got < 0 && -got != EFAULT && -got != EIO) return Opened::Fail(RefusalSentence(int(-got), facts, "read the memory of"));
+    if (got < 0 && -got != EFAULT && -got != EIO)
+      return Opened::Fail(RefusalSentence(int(-got), facts, "read the memory of"));
     if (got != ssize_t(block.size())) continue;
     ImageView view(block, candidate.order);
     if (std::optional<std::string> name = nameGame ? nameGame(view) : std::nullopt) {
@@ -156,16 +158,18 @@ Result<std::unique_ptr<ProcessMemorySource>> ProcessMemorySource::Open(pid_t pid
   }
 
   if (games.empty() && candidates.empty())
-    return Opened::Fail("The memory of " + process + " holds no block of console memory (a writable stretch of 4 or 8 "
+    return Opened::Fail("The memory of " + process +
+                        " holds no block of console memory (a writable stretch of 4 or 8 "
                         "MiB with the memory size at 0x318): is a game running in it?");
   if (games.empty())
     return Opened::Fail("The console memory in " + process + " (at " + ListAddresses(candidates) +
                         ") holds no game this program knows: is one of the two games running in it?");
   if (games.size() > 1)
-    return Opened::Fail(Format("%s holds %zu blocks of game memory, at %s, and this program cannot tell which one the "
-                               "game runs in (the emulator may keep a copy, such as for rewinding). Turn the copy off, or "
-                               "use another source.",
-                               process.c_str(), games.size(), ListAddresses(games).c_str()));
+    return Opened::Fail(
+        Format("%s holds %zu blocks of game memory, at %s, and this program cannot tell which one the "
+               "game runs in (the emulator may keep a copy, such as for rewinding). Turn the copy off, or "
+               "use another source.",
+               process.c_str(), games.size(), ListAddresses(games).c_str()));
   const Candidate& found = games.front();
   return Opened(std::unique_ptr<ProcessMemorySource>(
       new ProcessMemorySource(pid, facts.program, found.start, found.size, found.order, names.front(), *startTime)));

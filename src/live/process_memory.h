@@ -25,10 +25,9 @@ class ProcessMemorySource : public LiveSource {
   static constexpr uint64_t kLargestMapping = uint64_t(2) << 30;
 
   // Finds the one block of game memory in process pid: a stretch of a writable mapping of at
-  // least kSmallestMapping and at most kLargestMapping whose word at 0x318 holds the memory size, in little-endian words or
-  // the console's order, and in which nameGame recognises a game. Refuses, with a sentence, a
-  // process the system will not let this program read, one that has ended, one without such a
-  // block, and one with more than one.
+  // least kSmallestMapping and at most kLargestMapping whose word at 0x318 holds the memory size, in little-endian
+  // words or the console's order, and in which nameGame recognises a game. Refuses, with a sentence, a process the
+  // system will not let this program read, one that has ended, one without such a block, and one with more than one.
   static Result<std::unique_ptr<ProcessMemorySource>> Open(pid_t pid, const NameGame& nameGame);
   static Result<std::unique_ptr<ProcessMemorySource>> Open(pid_t pid, const HoldsGame& holdsGame);
 

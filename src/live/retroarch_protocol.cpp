@@ -5,7 +5,9 @@
 
 namespace visograft {
 
-std::string ReadCoreRamCommand(uint32_t address, uint32_t count) { return Format("READ_CORE_RAM %x %u\n", address, count); }
+std::string ReadCoreRamCommand(uint32_t address, uint32_t count) {
+  return Format("READ_CORE_RAM %x %u\n", address, count);
+}
 
 std::string WriteCoreRamCommand(uint32_t address, std::span<const uint8_t> bytes) {
   std::string command = Format("WRITE_CORE_RAM %x", address);

@@ -65,8 +65,7 @@ std::string RetroArchSource::NothingAnswers() const {
 
 bool RetroArchSource::Send(const std::string& command) {
   if (::send(socket_.get(), command.data(), command.size(), MSG_NOSIGNAL) == ssize_t(command.size())) return true;
-  Failed(errno == ECONNREFUSED ? NothingAnswers()
-                               : "Cannot send to " + Describe() + ": " + std::strerror(errno) + ".",
+  Failed(errno == ECONNREFUSED ? NothingAnswers() : "Cannot send to " + Describe() + ": " + std::strerror(errno) + ".",
          true);
   return false;
 }
@@ -118,9 +117,8 @@ bool RetroArchSource::ReadImage(uint32_t offset, std::span<uint8_t> out) {
     }
     const std::optional<CoreRamReply> reply = ParseReadCoreRamReply(std::string_view(datagram.data(), size_t(got)));
     if (!reply) continue;  // an answer to some other command, or noise
-    const auto match = std::find_if(waiting.begin(), waiting.end(), [&](size_t index) {
-      return pieces[index].offset == reply->address;
-    });
+    const auto match = std::find_if(waiting.begin(), waiting.end(),
+                                    [&](size_t index) { return pieces[index].offset == reply->address; });
     if (match == waiting.end()) continue;  // a late answer to a command sent again
     const Piece& piece = pieces[*match];
     if (reply->noMemory) {

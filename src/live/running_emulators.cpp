@@ -97,7 +97,8 @@ std::vector<RunningEmulator> FindRunningEmulators(const NameGame& nameGame) {
       emulator.refusal = source.message();
     found.push_back(std::move(emulator));
   }
-  std::sort(found.begin(), found.end(), [](const RunningEmulator& a, const RunningEmulator& b) { return a.pid < b.pid; });
+  std::sort(found.begin(), found.end(),
+            [](const RunningEmulator& a, const RunningEmulator& b) { return a.pid < b.pid; });
   return found;
 }
 
@@ -116,7 +117,7 @@ Result<std::unique_ptr<ProcessMemorySource>> ChooseRunningEmulator(std::vector<R
   if (withGame.empty()) {
     std::string text = "No emulator running holds a game this program knows:";
     for (const RunningEmulator& emulator : running) text += " " + emulator.Line() + ": " + emulator.refusal;
-  // Each refusal is a sentence of its own, ending in its full stop.
+    // Each refusal is a sentence of its own, ending in its full stop.
     return Chosen::Fail(text);
   }
   std::string text = "Several emulators hold a game:";

@@ -14,8 +14,8 @@ namespace {
 
 using testing::BootedImage;
 using testing::GameRecogniser;
-using testing::SampleRecogniser;
 using testing::GdbStandIn;
+using testing::SampleRecogniser;
 
 std::vector<uint8_t> ConsoleMemory() {
   std::vector<uint8_t> memory(BootedImage().size());
@@ -50,8 +50,8 @@ TEST(GdbSource, ReadsAndWritesInTheConsolesOrder) {
   for (auto [address, length] : {std::pair<uint32_t, size_t>{0x500001, 7}, {0x5FFF00, 9000}}) {
     std::vector<uint8_t> got(length);
     ASSERT_TRUE(source.value()->Read(address, got)) << source.value()->LastFailure();
-    EXPECT_EQ(got, std::vector<uint8_t>(console.begin() + address, console.begin() + address + length)) << std::hex
-                                                                                                         << address;
+    EXPECT_EQ(got, std::vector<uint8_t>(console.begin() + address, console.begin() + address + length))
+        << std::hex << address;
   }
 
   std::vector<uint8_t> expected = console;
@@ -158,11 +158,11 @@ TEST(RspProtocol, EncodingsOfAnswers) {
     const char* payload;
     std::optional<std::string> expanded;
   } runs[] = {
-      {"0* ", "0000"},            // ' ' is 32: three more
-      {"a0*\"1", "a0000001"},     // '"' is 34: five more
-      {"*!", std::nullopt},       // nothing to repeat
-      {"0*", std::nullopt},       // no count
-      {"0*\x1F", std::nullopt},   // a count below three
+      {"0* ", "0000"},           // ' ' is 32: three more
+      {"a0*\"1", "a0000001"},    // '"' is 34: five more
+      {"*!", std::nullopt},      // nothing to repeat
+      {"0*", std::nullopt},      // no count
+      {"0*\x1F", std::nullopt},  // a count below three
       {"plain", "plain"},
   };
   for (const RunLength& run : runs) EXPECT_EQ(ExpandRunLength(run.payload, 100), run.expanded) << run.payload;
@@ -181,7 +181,7 @@ TEST(RspProtocol, EncodingsOfAnswers) {
       {"swbreak+;PacketSize=3fff", 0x3FFF},
       {"fork-events-;swbreak-;hwbreak+", std::nullopt},
       {"PacketSize=;x", std::nullopt},
-      {"PacketSize=10", std::nullopt},        // too small to be of use
+      {"PacketSize=10", std::nullopt},         // too small to be of use
       {"PacketSize=123456789", std::nullopt},  // more digits than a size has
       {"PacketSize=4g", std::nullopt},
   };

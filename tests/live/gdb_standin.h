@@ -59,9 +59,9 @@ class GdbStandIn {
     return memory_;
   }
   int connections() const { return connections_; }
-  int rudeClients() const { return rudeClients_; }          // whose first byte was not '+'
-  int badChecksums() const { return badChecksums_; }        // packets from the client
-  int writesOfOtherSizes() const { return otherWrites_; }   // M packets older ares would garble
+  int rudeClients() const { return rudeClients_; }         // whose first byte was not '+'
+  int badChecksums() const { return badChecksums_; }       // packets from the client
+  int writesOfOtherSizes() const { return otherWrites_; }  // M packets older ares would garble
   size_t longestPacket() const { return longestPacket_; }
 
  private:
@@ -141,7 +141,8 @@ class GdbStandIn {
     for (char c : data) value = value * 16 + uint64_t(std::stoul(std::string(1, c), nullptr, 16));
     if ((unit == 1 || unit == 2 || unit == 4 || unit == 8) && address >= kSegment &&
         address - kSegment + unit <= memory_.size())
-      for (unsigned i = 0; i < unit; ++i) memory_[size_t(address - kSegment) + i] = uint8_t(value >> (8 * (unit - 1 - i)));
+      for (unsigned i = 0; i < unit; ++i)
+        memory_[size_t(address - kSegment) + i] = uint8_t(value >> (8 * (unit - 1 - i)));
     return "OK";
   }
 

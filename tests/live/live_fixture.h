@@ -153,7 +153,8 @@ class StandIn {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       pollfd ready{fromChild_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0) return line;
       char c = 0;
       if (::read(fromChild_, &c, 1) != 1) return line;

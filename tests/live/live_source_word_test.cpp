@@ -45,7 +45,8 @@ TEST(LiveSourceWord, RefusesWhatIsNoneOfThem) {
     ASSERT_FALSE(word) << text;
     EXPECT_NE(word.message().find("pid:<PID>"), std::string::npos) << word.message();
   }
-  for (const char* text : {"save.pj", "console", "runnings", "pid", "./running"}) EXPECT_FALSE(LooksLikeLiveSourceWord(text)) << text;
+  for (const char* text : {"save.pj", "console", "runnings", "pid", "./running"})
+    EXPECT_FALSE(LooksLikeLiveSourceWord(text)) << text;
 }
 
 TEST(LiveSourceWord, OpensTheSourceNamed) {

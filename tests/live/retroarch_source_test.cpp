@@ -14,8 +14,8 @@ namespace {
 
 using testing::BootedImage;
 using testing::GameRecogniser;
-using testing::SampleRecogniser;
 using testing::RetroArchStandIn;
+using testing::SampleRecogniser;
 
 // For the faults, which are waited out: on a busy machine a stand-in that works may take longer.
 RetroArchSource::Options Quick() {

@@ -67,7 +67,8 @@ class RetroArchStandIn {
       if (::poll(&readable, 1, 20) <= 0) continue;
       sockaddr_storage from{};
       socklen_t fromLength = sizeof from;
-      const ssize_t got = ::recvfrom(socket_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+      const ssize_t got =
+          ::recvfrom(socket_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
       if (got <= 0) continue;
       longest_ = std::max(longest_.load(), size_t(got));
       // RetroArch reads into a fixed buffer: the rest of a longer datagram is lost.

@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
   const size_t size = image.size();
   std::vector<uint8_t>().swap(image);
 
-  std::printf("ready 0x%llx %zu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(blocks.front())),
-              size);
+  std::printf("ready 0x%llx %zu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(blocks.front())), size);
   std::fflush(stdout);
   if (linger >= 0) {
     const timespec wait{linger, 0};
