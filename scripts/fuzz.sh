@@ -12,7 +12,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DVISOGRAFT_BUILD_FUZZ=ON -DVISOGRAFT_BUILD_GUI=OFF -DVISOGRAFT_BUILD_TESTS=OFF -DVISOGRAFT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target bitmap_import_fuzzer png_reader_fuzzer save_state_fuzzer zip_state_fuzzer \
   gzip_state_fuzzer retroarch_state_fuzzer settings_file_fuzzer texture_bitmap_fuzzer dib_loader_fuzzer \
-  write_path_fuzzer console_fuzzer codec_kinds_fuzzer
+  write_path_fuzzer console_fuzzer codec_kinds_fuzzer retroarch_reply_fuzzer rsp_packet_fuzzer
 
 # Seeds. New inputs found during the run go to corpus/, which is kept between runs.
 seeds="$build/fuzz-seeds"
@@ -64,6 +64,16 @@ printf "\x02\x02\x00\x00\x00\x00$commands" >"$seeds/console/byte-probe-only"
 printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x04\x03\x00\x00\x00\x04' >"$seeds/console/never-answer"
 printf '\x00\x00\x00\x00\x00\x21sim,stop-after=5,ack-delay=3:x.pj\x05\x04\x47\x02' >"$seeds/console/link-text"
 
+# Running emulators' answers: RetroArch's to a read, and the words that name a source (see
+# fuzz/retroarch_reply_fuzzer.cpp); a GDB server's stream, fed in pieces of the first byte's size
+# (see fuzz/rsp_packet_fuzzer.cpp).
+mkdir -p "$seeds/retroarch-reply" "$seeds/rsp" "$build/corpus/retroarch-reply" "$build/corpus/rsp"
+printf 'READ_CORE_RAM 318 00 00 80 00\n' >"$seeds/retroarch-reply/read"
+printf 'READ_CORE_RAM 318 -1\n' >"$seeds/retroarch-reply/no-memory"
+printf 'retroarch:[::1]:55355' >"$seeds/retroarch-reply/word"
+printf '\x03+$PacketSize=4096;fork-events-;swbreak+;hwbreak-#80' >"$seeds/rsp/supported"
+printf '\x05+$0*"1020304#d6+$OK#9a-$E01#a6' >"$seeds/rsp/answers"
+
 # Container seeds (see fuzz/state_container_fuzzer.cpp), written by Python's own modules.
 python3 fuzz/make_container_seeds.py "$seeds"
 mkdir -p "$build/corpus/zip" "$build/corpus/gzip" "$build/corpus/retroarch" "$build/corpus/codec" "$build/corpus/settings" \
@@ -95,4 +105,6 @@ run settings_file_fuzzer settings -max_len=256
 run texture_bitmap_fuzzer texture -max_len=4700
 run dib_loader_fuzzer dib -max_len=70000
 run console_fuzzer console -max_len=512
+run retroarch_reply_fuzzer retroarch-reply -max_len=4096
+run rsp_packet_fuzzer rsp -max_len=4096
 echo "fuzz: no crashes"

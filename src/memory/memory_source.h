@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,5 +103,9 @@ class MemorySource {
   // Never fails: an unreadable word is 0 (the source has told the user).
   uint32_t ReadWord(uint32_t address) { return TryReadWord(address).value_or(0); }
 };
+
+// Whether memory holds a game this program knows: what finds the one stretch of a file or of a
+// running emulator that is game memory. Given by the layer that knows the games.
+using HoldsGame = std::function<bool(MemorySource& image)>;
 
 }  // namespace visograft

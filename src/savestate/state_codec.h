@@ -49,9 +49,6 @@ struct UnpackedState {
   std::span<const uint8_t> MemoryImage() const { return std::span(state).subspan(memoryOffset, memorySize); }
 };
 
-// Whether an image holds a game this program knows: the kinds whose memory has no fixed place
-// look for the one stretch that does. Given by the layer that knows the games.
-using HoldsGame = std::function<bool(MemorySource& image)>;
 
 // Where the parts of a file of a kind that is read in place lie, told from its first bytes.
 struct InPlaceLayout {

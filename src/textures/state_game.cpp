@@ -38,6 +38,12 @@ std::vector<GameCandidate> GameCandidatesFromMemory(MemorySource& memory) {
 
 bool HoldsKnownGame(MemorySource& memory) { return !GameCandidatesFromMemory(memory).empty(); }
 
+std::optional<std::string> NameKnownGame(MemorySource& memory) {
+  const std::vector<GameCandidate> candidates = GameCandidatesFromMemory(memory);
+  if (candidates.empty()) return std::nullopt;
+  return CandidateName(candidates.front());
+}
+
 std::vector<GameCandidate> ApplyGameChoice(const std::vector<GameCandidate>& candidates, const GameChoice& choice) {
   const std::optional<GameKind> game = choice.build ? GameKind::FirstGame : choice.game;
   if (!game) return candidates;

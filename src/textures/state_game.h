@@ -35,6 +35,9 @@ std::vector<GameCandidate> GameCandidatesFromMemory(MemorySource& memory);
 // Whether the memory holds either game, in any build: what a kind of save state whose memory has
 // no fixed place looks for.
 bool HoldsKnownGame(MemorySource& memory);
+// How a list of running emulators names the game in one's memory: "second game"; nothing when it
+// holds neither.
+std::optional<std::string> NameKnownGame(MemorySource& memory);
 
 // The candidates left once the user's choice is applied: a full choice (the second game, or the
 // first with a build) is taken as it stands; a partial one keeps the candidates that agree with it.

@@ -1,0 +1,14 @@
+// Hex digits as the text protocols of the live sources write them.
+#pragma once
+
+namespace visograft {
+
+// The value of a hex digit of either case, or -1 for any other character.
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace visograft
