@@ -86,6 +86,16 @@ std::optional<ScanRange> OpenSaveState(Session& session, FrontEnd& frontEnd, con
     }
   }
 
+  // The image is whole (a state cut inside it is refused), but the part after it may be missing:
+  // the faces can be shown and saved, and the user hears now that the write-back will refuse.
+  if (state->recognisedByContent() && !state->packed()) {
+    const size_t end = state->StateEnd(MemoryImageSize(game->game));
+    if (state->bytes().size() < end)
+      frontEnd.ShowMessage({Format("%s ends %zu bytes before a save state of this game does: its faces can be listed, "
+                                   "shown and saved, but writing new faces back into it will be refused.",
+                                   path.c_str(), end - state->bytes().size()),
+                            std::nullopt, true});
+  }
   session.LoadedGame = game->game;
   session.ActiveSource = GameSource::Emulator;
   // Kept until the next load: the write-back builds from these very bytes.

@@ -38,10 +38,14 @@ CommandOutcome SaveTextureAsBitmap(Session& session, FrontEnd& frontEnd, int mar
   return CommandOutcome::Done;
 }
 
-Status WriteTexturePng(const TextureRecord& record, const std::string& path) {
+Result<std::vector<uint8_t>> EncodeTexturePngFile(const TextureRecord& record) {
   auto pixels = DecodeTexture(record);
-  if (!pixels) return Status::Fail(pixels.message());
-  auto png = EncodeTexturePng(pixels.value());
+  if (!pixels) return Result<std::vector<uint8_t>>::Fail(pixels.message());
+  return EncodeTexturePng(pixels.value());
+}
+
+Status WriteTexturePng(const TextureRecord& record, const std::string& path) {
+  auto png = EncodeTexturePngFile(record);
   if (!png) return Status::Fail(png.message());
   return WriteFileAtomically(path, png.value());
 }

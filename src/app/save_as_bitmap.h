@@ -1,7 +1,9 @@
 // The small commands on the found textures: save one as a bitmap, and clear the cache on exit.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/command_outcome.h"
 #include "common/result.h"
@@ -21,6 +23,8 @@ CommandOutcome SaveTextureAsBitmap(Session& session, FrontEnd& frontEnd, int rec
 
 // The texture as an indexed PNG at path, written whole or not at all.
 Status WriteTexturePng(const TextureRecord& record, const std::string& path);
+// The bytes of that PNG file.
+Result<std::vector<uint8_t>> EncodeTexturePngFile(const TextureRecord& record);
 
 // Deletes the cache bitmaps of the current load; the table stays as it is.
 void RemoveCacheFiles(const Session& session);

@@ -98,6 +98,8 @@ void PrintUsage(std::ostream& out) {
          "  list SOURCE                 one tab-separated row per texture\n"
          "  extract SOURCE -o DIR [--format bmp|png]\n"
          "                              writes DIR/face-NNNN.bmp (or .png) for every texture\n"
+         "  extract SOURCE -o DIR [--format bmp|png] --overwrite\n"
+         "                              and DIR/faces.tsv; --overwrite replaces face files it cannot vouch for\n"
          "  replace SOURCE N=FILE.bmp [N=FILE.bmp ...] [-o OUT.pj]\n"
          "                              replaces faces (.bmp or .png) and writes them back\n"
          "  replace --fit [--stretch] [--no-dither] SOURCE N=FILE ... [-o OUT.pj]\n"

@@ -1,7 +1,9 @@
 #include "gamemem/pj_layout.h"
 
-#include "common/byte_order.h"
 #include <algorithm>
+
+#include "common/byte_order.h"
+#include "gamemem/zlib_streams.h"
 
 namespace visograft {
 
@@ -26,7 +28,14 @@ Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::strin
   if (bytes.size() < layout.memoryOffset)
     return R::Fail(what + " is too short to be a Project 64 save state: it holds " + std::to_string(bytes.size()) +
                    " bytes, and the memory image starts at byte " + std::to_string(layout.memoryOffset) + ".");
-  layout.memorySize = std::min<size_t>(declared, bytes.size() - layout.memoryOffset);
+  // A state cut short would show only the faces that happen to lie before the cut, and an
+  // extract of it would take the place of a whole one.
+  const size_t held = bytes.size() - layout.memoryOffset;
+  if (held < declared)
+    return R::Fail(what + " is cut short: its memory image should hold " + DescribeSize(declared) + " from byte " +
+                   std::to_string(layout.memoryOffset) + " on, but the bytes end " + DescribeSize(declared - held) +
+                   " before the image does.");
+  layout.memorySize = declared;
   return layout;
 }
 

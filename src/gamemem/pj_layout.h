@@ -24,7 +24,7 @@ inline constexpr size_t kPjTrailerSize = 0x2000;  // DMEM and IMEM
 struct PjLayout {
   bool wide = false;  // the 0x25EF3FAC layout
   size_t memoryOffset = 0;
-  size_t memorySize = 0;  // as far as the bytes go: a short file reads as far as it holds
+  size_t memorySize = 0;  // as the header declares it; the bytes hold all of it
 };
 
 // Whether the first word is one of the two magic words.
@@ -32,6 +32,7 @@ bool HasPjMagic(std::span<const uint8_t> bytes);
 uint32_t LoadPjMagic(std::span<const uint8_t> bytes);
 
 // Where the memory image lies. what names the bytes in messages ("The file", "The zip entry x").
+// Bytes that end before the memory image does are refused, with how much is missing.
 Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::string& what);
 
 }  // namespace visograft

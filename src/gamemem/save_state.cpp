@@ -41,9 +41,14 @@ std::shared_ptr<uint8_t> AllocateFileBuffer(size_t size) {
   return std::shared_ptr<uint8_t>(aligned, [memory, mapped](uint8_t*) { ::munmap(memory, mapped); });
 }
 
+// Memory that cannot be had is a refusal like any other, never an abort.
+std::string NoMemory(const std::string& what) {
+  return "There is not enough memory to " + what + ". Close other programs and try again.";
+}
+
 }  // namespace
 
-Result<SaveStateFile> ReadSaveStateFile(const std::string& path) {
+Result<SaveStateFile> ReadSaveStateFile(const std::string& path) try {
   using R = Result<SaveStateFile>;
   // Non-blocking, so that a FIFO named as a save state cannot hang the open.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -100,9 +105,12 @@ Result<SaveStateFile> ReadSaveStateFile(const std::string& path) {
   state.byContent_ = magic;
   state.sizeOnDisk_ = uint64_t(info.st_size);
   return state;
+} catch (const std::bad_alloc&) {
+  return Result<SaveStateFile>::Fail(NoMemory("read " + path));
 }
 
-Result<std::vector<uint8_t>> EncodeSaveStateFile(const SaveStateFile& original, std::span<const uint8_t> patchedImage) {
+Result<std::vector<uint8_t>> EncodeSaveStateFile(const SaveStateFile& original,
+                                                 std::span<const uint8_t> patchedImage) try {
   using R = Result<std::vector<uint8_t>>;
   const std::span<const uint8_t> source = original.bytes();
   const size_t imageStart = original.imageOffset();
@@ -121,6 +129,8 @@ Result<std::vector<uint8_t>> EncodeSaveStateFile(const SaveStateFile& original, 
   if (out.size() < imageStart + patchedImage.size()) out.resize(imageStart + patchedImage.size(), 0);
   std::copy(patchedImage.begin(), patchedImage.end(), out.begin() + std::ptrdiff_t(imageStart));
   return out;
+} catch (const std::bad_alloc&) {
+  return Result<std::vector<uint8_t>>::Fail(NoMemory("write the new save state"));
 }
 
 size_t SaveStateFile::StateEnd(size_t imageSize) const {
