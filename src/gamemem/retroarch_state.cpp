@@ -33,7 +33,10 @@ Result<std::vector<uint8_t>> ReadRzip(std::span<const uint8_t> fileBytes, size_t
                    ", which this program does not read; version 1 (zlib) is read.");
   const uint32_t chunk = LoadLe32(fileBytes.data() + 8);
   const uint64_t total = LoadLe64(fileBytes.data() + 12);
-  if (chunk == 0) return R::Fail("The RZIP file gives a chunk size of 0.");
+  if (chunk < kRzipSmallestChunkSize)
+    return R::Fail("The RZIP file's chunks are of " + std::to_string(chunk) + " bytes; RetroArch writes chunks of " +
+                   std::to_string(kRzipDefaultChunkSize) + ", and chunks under " + std::to_string(kRzipSmallestChunkSize) +
+                   " bytes, which no RetroArch writes, are refused.");
   if (total == 0) return R::Fail("The RZIP file says it holds nothing.");
   if (total > limit)
     return R::Fail("The RZIP file says it inflates to " + DescribeSize(total) + ", more than any save state holds (" +

@@ -188,11 +188,12 @@ int BitsFor(size_t size) {
 }  // namespace
 
 ZlibDeflater::ZlibDeflater(int level, size_t largestInput) : stream_(std::make_unique<z_stream>()) {
-  // compress2's window (15 bits) and memory level (8, a hash table of 2^15 entries, cleared for
-  // every stream) from 32 KiB on; less below, down to zlib's least.
+  // compress2's window (15 bits) from 32 KiB on and memory level (8: a hash table of 2^15
+  // entries, cleared for every stream) from 4 KiB on; less below, down to zlib's least, so that
+  // clearing the table costs no more than a few times the chunk's own bytes.
   const int bits = BitsFor(largestInput);
   const int windowBits = std::clamp(bits, 9, MAX_WBITS);
-  const int memLevel = std::clamp(bits - 7, 1, 8);
+  const int memLevel = std::clamp(bits - 4, 1, 8);
   ready_ = deflateInit2(stream_.get(), level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) == Z_OK;
 }
 

@@ -47,7 +47,7 @@ class ZlibInflater {
 
 // One deflate state for many zlib streams, one after another, each no longer than largestInput.
 // Small inputs get a window and hash table no larger than they need, so that starting each
-// stream costs about as much as its bytes; from 32 KiB on, the output is compress2's.
+// stream costs little beside its bytes; from 32 KiB on, the output is compress2's.
 class ZlibDeflater {
  public:
   ZlibDeflater(int level, size_t largestInput);
