@@ -23,6 +23,10 @@ SaveStateFile SaveStateFile::FromBytes(std::vector<uint8_t> bytes) {
                        kMemoryImageOffset);
 }
 
+SaveStateFile SaveStateFile::FromShared(std::shared_ptr<const uint8_t> data, size_t size) {
+  return SaveStateFile(std::move(data), size, SaveStateKind::Pj, kMemoryImageOffset);
+}
+
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;

@@ -32,6 +32,9 @@ class SaveStateFile {
   // Bytes already in memory, taken as a Project 64 save state; a file too short for the header
   // gives an empty image.
   static SaveStateFile FromBytes(std::vector<uint8_t> bytes);
+  // The first size bytes that data points at, shared rather than copied: for a caller that keeps
+  // one buffer for many states (a fuzzer), and must not change it while the state is in use.
+  static SaveStateFile FromShared(std::shared_ptr<const uint8_t> data, size_t size);
 
   SaveStateKind kind() const { return kind_; }
   // Whether the bytes carry a copy of the ROM header (the Project 64 layouts); mupen64plus and

@@ -10,7 +10,8 @@ namespace visograft {
 
 namespace {
 
-constexpr size_t kInitialGuess = size_t(1) << 20;
+// The first allocation when the caller has no better hint; it doubles from there.
+constexpr size_t kInitialGuess = size_t(64) << 10;
 
 // zlib counts input and output in 32-bit units; feed it at most this much at a time.
 constexpr size_t kZlibStep = UINT_MAX;

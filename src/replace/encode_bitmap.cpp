@@ -98,14 +98,17 @@ Result<EncodeResult> Index16(std::span<const uint8_t> file, uint32_t dataOffset,
 
   std::array<uint16_t, kPaletteEntries> entries{};
   int count = 0;
+  // The index of each raw value seen so far, -1 for none: one look-up a pixel, where searching
+  // the entries cost a picture of 256 colours a million comparisons.
+  std::vector<int16_t> indexOf(size_t(1) << 16, -1);
   for (uint32_t t = 0; t < pixels; ++t) {
     const uint32_t stored = StoredPixel(t, layout.width, layout.height, layout.topDown);
     uint16_t value = Le16(file, dataOffset + 2 * size_t(stored));
     if (convert565) value = From565(value);
-    int found = 0;
-    while (found < count && entries[size_t(found)] != value) ++found;
-    if (found == count) {
+    int16_t& found = indexOf[value];
+    if (found < 0) {
       if (count == kPaletteEntries) return EncodeResult::TooManyColors;
+      found = int16_t(count);
       entries[size_t(count++)] = value;
     }
     indices[t] = uint8_t(found);
