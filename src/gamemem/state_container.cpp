@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/printable.h"
 #include "gamemem/gzip_state.h"
 #include "gamemem/m64p_layout.h"
 #include "gamemem/pj_layout.h"
@@ -119,7 +120,8 @@ Result<UnpackedSaveState> UnpackSaveState(std::span<const uint8_t> fileBytes) {
     UnpackedSaveState unpacked;
     unpacked.zip = std::move(zip->container);
     unpacked.state = std::move(zip->mainBytes);
-    Status status = TakePjLayout(unpacked, "The zip entry \"" + unpacked.zip.entries[unpacked.zip.mainEntry].name + "\"");
+    Status status = TakePjLayout(
+        unpacked, "The zip entry \"" + PrintableName(unpacked.zip.entries[unpacked.zip.mainEntry].name) + "\"");
     if (!status) return R::Fail(status.message());
     unpacked.kind = LoadPjMagic(unpacked.state) == kPj4Magic ? SaveStateKind::Pj4Zip : SaveStateKind::PjZip;
     return unpacked;

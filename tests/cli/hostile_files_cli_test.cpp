@@ -73,6 +73,10 @@ TEST_F(HostileFilesCli, NamesFromInsideAFileReachTheTerminalEscaped) {
   const ZipHeader bzip2{forged, 12, testing::Crc32(data), 3, 3};
   zip.AddCentral(bzip2, zip.AddLocal(bzip2, data));
   WriteBytes(dir.File("names.pj.zip"), zip.Finish());
+  // The save state itself under such a name, cut short.
+  ZipBuilder cut;
+  cut.AddStored(forged, std::vector<uint8_t>(state.begin(), state.begin() + 4096));
+  WriteBytes(dir.File("cut.pj.zip"), cut.Finish());
   // A RetroArch block whose tag moves the cursor and whose size lies.
   std::vector<uint8_t> rastate = {'R', 'A', 'S', 'T', 'A', 'T', 'E', 1, 0x1b, '[', 'H', '\r', 0xFF, 0xFF, 0, 0};
   WriteBytes(dir.File("tag.state"), rastate);
@@ -82,6 +86,7 @@ TEST_F(HostileFilesCli, NamesFromInsideAFileReachTheTerminalEscaped) {
     std::string shown;
   } cases[] = {
       {"names.pj.zip", "\"\\x1B[2J\\r\\nVisograft: 22 Textures Found.\" is compressed with method 12"},
+      {"cut.pj.zip", "The zip entry \"\\x1B[2J\\r\\nVisograft: 22 Textures Found.\" is cut short"},
       {"tag.state", "The RetroArch state's \\x1B[H\\r block says it holds"},
   };
   for (const auto& c : cases) {
