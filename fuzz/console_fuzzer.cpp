@@ -103,11 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::copy(std::begin(name), std::end(name), cartridge.nameBytes);
   std::unique_ptr<SimulatedConsole> console = std::move(SimulatedConsole::FromSaveState(State(), cartridge, options).value());
 
+  std::string logText;
   std::unique_ptr<WireLogPortIo> wireLog;
-  if (flags & 0x20) {
-    auto opened = WireLogPortIo::Open("/dev/null", *console);
-    if (opened) wireLog = std::move(opened.value());
-  }
+  if (flags & 0x20) wireLog = WireLogPortIo::IntoText(logText, *console);
   PortIo& ports = wireLog ? static_cast<PortIo&>(*wireLog) : *console;
   int timeoutsThisJob = 0;
   ConsoleLink link(ports, [&timeoutsThisJob] { ++timeoutsThisJob; }, kLimits);
@@ -154,6 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> written = console->SaveStateBytes();
     if (written.size() < kPjMemoryOffset + kMemorySize) std::abort();
   }
-  if (wireLog && !wireLog->Close()) std::abort();
+  if (wireLog && (!wireLog->Close() || logText.size() % 10 != 0)) std::abort();
   return 0;
 }

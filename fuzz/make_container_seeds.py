@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Seeds for the container fuzzers: small valid states of each container, written by Python's
-zipfile, gzip and zlib (and the zstd command, by the tests' writers), without the magic bytes the
-fuzzers put before every input.
+zipfile, gzip and zlib (and the zstd command, by the tests' writers), and zips of entries sharing
+one blob written by hand, without the magic bytes the fuzzers put before every input.
 
   make_container_seeds.py OUTDIR   writes OUTDIR/zip, OUTDIR/gzip, OUTDIR/retroarch and OUTDIR/codec
 """
@@ -42,10 +42,36 @@ def rzip(content, chunk):
     return bytes(out)
 
 
+def shared_blob_zip(main, blob, entries, honest):
+    """A zip written header by header: the state, then entries that all point at one stored
+    blob, each claiming to hold nothing (honest=False) or the blob itself. No zip tool writes
+    this; a reader that keeps each entry's data once per entry is made to hold the blob many
+    times over."""
+    def local(name, crc, csize, usize, data):
+        return struct.pack("<IHHHIIIIHH", 0x04034B50, 20, 0, 0, 0, crc, csize, usize, len(name), 0) + name + data
+
+    def central(name, crc, csize, usize, offset):
+        return struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, 0, crc, csize, usize, len(name), 0, 0, 0, 0,
+                           0, offset) + name
+
+    crc = zlib.crc32(main)
+    body = local(b"GAME.pj", crc, len(main), len(main), main)
+    directory = central(b"GAME.pj", crc, len(main), len(main), 0)
+    blob_crc, blob_size = (zlib.crc32(blob), len(blob)) if honest else (0, 0)
+    at = len(body)
+    body += local(b"blob0000", blob_crc, len(blob), blob_size, blob)
+    for i in range(entries):
+        directory += central(b"x%07d" % i, blob_crc, len(blob), blob_size, at)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries + 1, entries + 1, len(directory), len(body), 0)
+    return body + directory + end
+
+
 def main():
     out = sys.argv[1]
     for sub in ("zip", "gzip", "retroarch", "codec"):
         os.makedirs(os.path.join(out, sub), exist_ok=True)
+    # The start of a state: the zip reader does not look further, and the fuzzer's ceiling of
+    # 1 MiB keeps whole states (4 MiB at least) to the tests.
     pj = struct.pack("<II", 0x23D8A6C8, 0x800000) + bytes(range(256)) * 8
     for name, method in (("deflated", zipfile.ZIP_DEFLATED), ("stored", zipfile.ZIP_STORED)):
         data = io.BytesIO()
@@ -53,6 +79,8 @@ def main():
             z.writestr("GAME.pj", pj)
             z.writestr("GAME.dat", struct.pack("<I", 0x750A6BEB) + bytes(88))
         write(os.path.join(out, "zip", name), data.getvalue()[4:])
+    write(os.path.join(out, "zip", "shared-blob-lying"), shared_blob_zip(pj, bytes(range(64)), 40, False)[4:])
+    write(os.path.join(out, "zip", "shared-blob-honest"), shared_blob_zip(pj, bytes(range(64)), 40, True)[4:])
     state = m64p()
     # Small states first: the fuzzers read with a ceiling of 1 MiB. One whole state each as well.
     head = state[:0x1BC + 0x800]

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file = {'P', 'K', 3, 4};
   file.insert(file.end(), data, data + size);
   auto zip = ReadZipState(file, kFuzzLimit);
-  if (zip) {
+  if (!zip) return 0;
+  {
     Check(zip->container.mainEntry < zip->container.entries.size());
     auto written = WriteZipState(zip->container, zip->mainBytes);
     Check(written.ok());

@@ -7,7 +7,9 @@
 //           2 a symbolic link to it, 3 a new file; bit 3 the bitmap's header is given the
 //           record's width and height, so that the encoder is reached; bits 4-7 the record
 //   then the bitmap file.
-// The sample save states are loaded once; each run puts its record back as it was.
+// The sample save states are loaded once; each run puts its record back as it was. A write to a
+// new file builds and writes the whole state, megabytes, so it runs for one input in 64 (those
+// whose checksum, see below, is a multiple of 64); the others stop after the import.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((replaced == CommandOutcome::Done) != (session.TextureTable[index].changed == 1)) std::abort();
 
   const int targetKind = (flags >> 1) & 3;
+  uint32_t checksum = 0;
+  for (size_t i = 0; i < size; ++i) checksum = checksum * 31 + data[i];
+  if (targetKind == 3 && checksum % 64 != 0) {
+    session.TextureTable[index] = kept;
+    return 0;
+  }
   const std::string target = targetKind == 0   ? loaded.path
                              : targetKind == 1 ? loaded.hardLink
                              : targetKind == 2 ? loaded.symbolicLink

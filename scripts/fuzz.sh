@@ -14,6 +14,16 @@ cmake --build "$build" --target bitmap_import_fuzzer png_reader_fuzzer save_stat
   gzip_state_fuzzer retroarch_state_fuzzer settings_file_fuzzer texture_bitmap_fuzzer dib_loader_fuzzer \
   write_path_fuzzer console_fuzzer codec_kinds_fuzzer retroarch_reply_fuzzer rsp_packet_fuzzer
 
+# Appends the byte that makes a seed's checksum (each byte added to 31 times the sum before, in
+# 32 bits) a multiple of 64: the save-state and write-path fuzzers write whole states only then.
+make_writing() {
+  python3 -c 'import sys
+data = open(sys.argv[1], "rb").read()
+checksum = 0
+for byte in data: checksum = (checksum * 31 + byte) & 0xFFFFFFFF
+open(sys.argv[1], "ab").write(bytes([-checksum * 31 % 64]))' "$1"
+}
+
 # Seeds. New inputs found during the run go to corpus/, which is kept between runs.
 seeds="$build/fuzz-seeds"
 mkdir -p "$seeds/bitmap" "$seeds/png" "$seeds/save-state" "$build/corpus/bitmap" "$build/corpus/png" \
@@ -32,8 +42,8 @@ printf '\x05' >"$seeds/save-state/second-PJ"
 printf '\x02\x00\x10\x00' >"$seeds/save-state/first-cut"
 printf '\x03\x00\x30\x00' >"$seeds/save-state/second-cut"
 printf '\x00\x80\xCE\x08\x04\x80\x3F\xFF\xF0' >"$seeds/save-state/first-bounds"
-printf '\x20' >"$seeds/save-state/first-written"
-printf '\x21' >"$seeds/save-state/second-written"
+printf '\x20' >"$seeds/save-state/first-written" && make_writing "$seeds/save-state/first-written"
+printf '\x21' >"$seeds/save-state/second-written" && make_writing "$seeds/save-state/second-written"
 
 # The settings file as created and as users edit it; a texture of each depth for the bitmap
 # writer (see fuzz/texture_bitmap_fuzzer.cpp); the BMP corpus for the thumbnail loader; the
@@ -48,8 +58,8 @@ cp "$seeds/bitmap"/*.bmp "$seeds/dib/"
 for fixture in tests/replace/fixtures/*.bmp; do
   name=$(basename "$fixture")
   { printf '\x18'; cat "$fixture"; } >"$seeds/write/first-$name"
-  { printf '\x1E'; cat "$fixture"; } >"$seeds/write/first-new-$name"
-  { printf '\x1F'; cat "$fixture"; } >"$seeds/write/second-new-$name"
+  { printf '\x1E'; cat "$fixture"; } >"$seeds/write/first-new-$name" && make_writing "$seeds/write/first-new-$name"
+  { printf '\x1F'; cat "$fixture"; } >"$seeds/write/second-new-$name" && make_writing "$seeds/write/second-new-$name"
 done
 
 # Console recipes (see fuzz/console_fuzzer.cpp): a working console that is read, written and

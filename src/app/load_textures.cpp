@@ -171,6 +171,9 @@ CommandOutcome LoadFromSource(Session& session, FrontEnd& frontEnd, std::unique_
     }
     return CommandOutcome::Refused;
   }
+  // The faces can be shown and saved, and the user hears now when the write-back will refuse.
+  if (auto refusal = source->WriteBackRefusal(MemoryImageSize(opened->game)))
+    frontEnd.ShowMessage({*refusal, std::nullopt, true});
   // Kept until the next load: the write-back goes where these records were read.
   session.source = std::move(source);
   session.LoadedStatePath = path;

@@ -1,7 +1,9 @@
 // The small commands on the found textures: save one as a bitmap, and clear the cache on exit.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/command_outcome.h"
 

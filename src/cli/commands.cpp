@@ -9,12 +9,14 @@
 
 #include "app/session.h"
 #include "cli/cli_source.h"
+#include "cli/extract_folder.h"
 #include "cli/face_writer.h"
 #include "common/file_io.h"
 #include "common/text_format.h"
 #include "pictures/picture_format.h"
 #include "pictures/texture_bitmap.h"
 #include "savestate/state_codecs.h"
+#include "simulator/link_target.h"
 #include "sample/sample_save_state.h"
 
 namespace visograft {
@@ -51,6 +53,26 @@ std::optional<int> LoadOnlySource(CliSourceContext& context, std::vector<std::st
   if (!source) return UsageError(error);
   if (auto leftover = RejectLeftovers(arguments)) return leftover;
   return context.Load(*source);
+}
+
+// The files an extract reads: the save state, or the simulated console's.
+std::vector<NamedFile> ExtractInputs(const CliOptions& options, const std::vector<std::string>& arguments) {
+  std::vector<NamedFile> inputs;
+  if (arguments.empty()) return inputs;
+  if (arguments.front() != "console") {
+    inputs.push_back({"The save state", arguments.front()});
+  } else if (auto link = ParseLinkTarget(ResolveLinkTarget(options.link));
+             link && link->kind == LinkTarget::Kind::Simulator) {
+    inputs.push_back({"The simulated console's save state", link->path});
+  }
+  return inputs;
+}
+
+std::vector<NamedFile> ExtractOutputs(const CliOptions& options) {
+  std::vector<NamedFile> outputs;
+  if (!options.wireLog.empty()) outputs.push_back({"--wire-log", options.wireLog});
+  if (!options.simOut.empty()) outputs.push_back({"--sim-out", options.simOut});
+  return outputs;
 }
 
 }  // namespace
@@ -104,10 +126,19 @@ int RunExtract(const CliOptions& options) {
   if (!folder) return UsageError("extract needs -o DIR.");
   const PictureFormat* picture = format ? PictureFormatNamed(*format) : PictureFormats().front();
   if (!picture) return UsageError("--format takes " + PictureFormatNames(", ", " or ") + ".");
+  const bool overwrite = TakeSwitch(arguments, "--overwrite");
   CliSourceContext context(options);
+  // The input is never an output: nothing is written or removed when it lies among the files
+  // the extract would replace.
+  if (auto clash = FindFileInExtractFolder(*folder, ExtractInputs(options, arguments), ExtractOutputs(options))) {
+    context.frontEnd().ShowMessage({*clash, std::nullopt, true});
+    return context.Finish(kExitRefused);
+  }
   // The faces are written as the load finds them. A refused load finds none and creates nothing;
   // a console that stops answering mid-load leaves the faces of the records read until then.
-  FaceWriter writer(context.session(), *folder, *picture);
+  FaceWriter writer(context.session(), *folder, *picture, overwrite, [&context](const std::string& text) {
+    context.frontEnd().ShowMessage({text, std::nullopt, true});
+  });
   context.session().recordMade = [&writer](int index) { writer.RecordReady(index); };
   std::optional<int> refused = LoadOnlySource(context, arguments);
   context.session().recordMade = nullptr;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/file_io_detail.h"
+#include "common/file_mode.h"
 #include "common/unique_fd.h"
 
 namespace visograft {
@@ -96,9 +97,20 @@ std::string FolderOf(const std::string& path) {
 // Temporaries of one process are told apart by a number that no two writes share.
 std::atomic<unsigned long> temporaryCounter{0};
 
+}  // namespace
+
+namespace detail {
+
+std::string NextTemporaryName(const std::string& fileName) {
+  return TemporaryFileName(fileName, static_cast<long>(::getpid()), temporaryCounter.fetch_add(1));
+}
+
+}  // namespace detail
+
+namespace {
+
 std::string NextTemporaryPath(const std::string& target) {
-  return target.substr(0, NameStart(target)) +
-         TemporaryFileName(target.substr(NameStart(target)), static_cast<long>(::getpid()), temporaryCounter.fetch_add(1));
+  return target.substr(0, NameStart(target)) + detail::NextTemporaryName(target.substr(NameStart(target)));
 }
 
 // What stops a file from being made at path when its folder is the trouble: the first folder on
@@ -197,6 +209,10 @@ std::vector<Leftover> ListLeftovers(const std::string& folder) {
   return leftovers;
 }
 
+}  // namespace
+
+namespace detail {
+
 // Listing the folder on every write made a write of many files into one folder (extract's 1,280
 // faces) quadratic: each folder is listed once per process, on its first write there, and the
 // leftovers found are remembered until their writers are gone.
@@ -218,8 +234,6 @@ void RemoveLeftoverTemporaries(const std::string& target) {
   });
 }
 
-Status Failure(const std::string& path, int error) { return Status::Fail(DescribeWriteFailure(path, error)); }
-
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -232,6 +246,26 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   }
   return true;
 }
+
+// The kernel applies the umask to the mode given here, so nothing has to read or change it.
+UniqueFd OpenTemporaryBeside(const std::string& target, std::string& temporary) {
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
+    temporary = NextTemporaryPath(target);
+    fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd && errno != EEXIST) return fd;
+  }
+  return fd;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::RemoveLeftoverTemporaries;
+using detail::WriteAll;
+
+Status Failure(const std::string& path, int error) { return Status::Fail(DescribeWriteFailure(path, error)); }
 
 Status FillFile(const std::string& path, int fd, std::span<const uint8_t> bytes, Flush flush) {
   if (!WriteAll(fd, bytes)) return Failure(path, errno);
@@ -250,19 +284,14 @@ Status FlushFolder(const std::string& path, const std::string& target) {
                                          std::strerror(errno) + ")"));
 }
 
-// The plain way: a named temporary beside the target, renamed over it once complete. The
-// kernel applies the umask to the mode given here, so nothing has to read or change it.
+// The plain way: a named temporary beside the target, renamed over it once complete.
 Status WriteThroughNamedTemporary(const std::string& path, const std::string& target, std::span<const uint8_t> bytes,
                                   Flush flush, Existing existing) {
   std::string temporary;
-  UniqueFd fd;
-  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-    temporary = NextTemporaryPath(target);
-    fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!fd && errno != EEXIST) return Failure(path, errno);
-  }
-  if (!fd) return Failure(path, EEXIST);
+  UniqueFd fd = detail::OpenTemporaryBeside(target, temporary);
+  if (!fd) return Failure(path, errno);
   Status written = FillFile(path, fd.get(), bytes, flush);
+  if (written && existing == Existing::Replace) KeepModeAndOwner(fd.get(), AT_FDCWD, target);
   if (written && !fd.close()) written = Failure(path, errno);
   if (written && existing == Existing::Replace && ::rename(temporary.c_str(), target.c_str()) != 0)
     written = Failure(path, errno);
@@ -285,6 +314,7 @@ std::optional<Status> WriteThroughUnnamedFile(const std::string& path, const std
     return Failure(path, errno);
   }
   if (Status filled = FillFile(path, fd.get(), bytes, flush); !filled) return filled;
+  if (existing == Existing::Replace) KeepModeAndOwner(fd.get(), AT_FDCWD, target);
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd.get());
   auto link = [&](const std::string& name) {
     return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;

@@ -1,12 +1,13 @@
 // Writes every port read and write to a text file as it happens, one per line: "W 0378 14",
 // "R 0379 78" (port and value in hex). For checking a cable as much as for tests; when no log
-// is asked for, no such layer exists at all.
+// is asked for, no such layer exists at all. The log appears under its name only when it is
+// closed, complete, as the program's other outputs do.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "common/file_stream.h"
 #include "common/result.h"
 #include "console/port_io.h"
 
@@ -15,6 +16,8 @@ namespace visograft {
 class WireLogPortIo : public PortIo {
  public:
   static Result<std::unique_ptr<WireLogPortIo>> Open(const std::string& path, PortIo& inner);
+  // The same lines appended to text instead of a file: for the fuzzer, which must not touch the disk.
+  static std::unique_ptr<WireLogPortIo> IntoText(std::string& text, PortIo& inner);
   ~WireLogPortIo() override;
   WireLogPortIo(const WireLogPortIo&) = delete;
   WireLogPortIo& operator=(const WireLogPortIo&) = delete;
@@ -22,15 +25,17 @@ class WireLogPortIo : public PortIo {
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;
 
-  // Flushes and closes the log; the reason when any of it could not be written.
+  // Puts the complete log in place; the reason when any of it could not be written, and then
+  // the file of that name stays as it was.
   Status Close();
 
  private:
-  WireLogPortIo(std::string path, std::FILE* file, PortIo& inner) : path_(std::move(path)), file_(file), inner_(inner) {}
+  WireLogPortIo(std::unique_ptr<AtomicFileStream> file, std::string* text, PortIo& inner)
+      : file_(std::move(file)), text_(text), inner_(inner) {}
   void Log(char direction, uint16_t port, uint8_t value);
 
-  std::string path_;
-  std::FILE* file_;
+  std::unique_ptr<AtomicFileStream> file_;  // one of the two
+  std::string* text_ = nullptr;
   PortIo& inner_;
 };
 

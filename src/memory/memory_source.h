@@ -87,6 +87,13 @@ class MemorySource {
     return std::nullopt;
   }
 
+  // Why a write-back for a game of this much memory will be refused, where that is known at
+  // once (a file whose part after the memory image is missing): nothing when it may go ahead.
+  virtual std::optional<std::string> WriteBackRefusal(uint32_t memorySize) const {
+    (void)memorySize;
+    return std::nullopt;
+  }
+
   // The size a read of a long stretch should come in: a cable moves small blocks so that a
   // cancel is heard, a file large ones.
   virtual uint32_t PreferredReadSize() const { return 64 * 1024; }

@@ -55,10 +55,14 @@ std::string AnyPictureFilter() {
   return "Pictures (" + shown + ")|" + patterns + "|";
 }
 
-Status WriteTextureFile(const PictureFormat& format, const TextureRecord& record, const std::string& path) {
+Result<std::vector<uint8_t>> EncodeTextureFile(const PictureFormat& format, const TextureRecord& record) {
   auto pixels = DecodeTexture(record);
-  if (!pixels) return Status::Fail(pixels.message());
-  auto bytes = format.WriteFace(pixels.value());
+  if (!pixels) return Result<std::vector<uint8_t>>::Fail(pixels.message());
+  return format.WriteFace(pixels.value());
+}
+
+Status WriteTextureFile(const PictureFormat& format, const TextureRecord& record, const std::string& path) {
+  auto bytes = EncodeTextureFile(format, record);
   if (!bytes) return Status::Fail(bytes.message());
   return WriteFileAtomically(path, bytes.value());
 }

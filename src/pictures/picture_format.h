@@ -52,6 +52,8 @@ std::string PictureFormatFilters();
 std::string AnyPictureFilter();
 
 // The texture decoded (texture_decode.h) and written whole as a file of the given kind, or not
+// The file bytes of the texture as a picture of the format.
+Result<std::vector<uint8_t>> EncodeTextureFile(const PictureFormat& format, const TextureRecord& record);
 // at all.
 Status WriteTextureFile(const PictureFormat& format, const TextureRecord& record, const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/text_format.h"
+#include "pictures/png_strictness.h"
 
 namespace visograft {
 
@@ -140,6 +141,7 @@ Result<DecodedPng> DecodePng(std::span<const uint8_t> file, const PngLimits& lim
   if (header->colourType == SPNG_COLOR_TYPE_INDEXED) {
     auto indexed = DecodeIndexed(ctx, header.value());
     if (!indexed) return R::Fail(indexed.message());
+    if (Status strict = CheckNothingBeyondThePicture(file); !strict) return R::Fail(strict.message());
     decoded.rgba.rgba.resize(4 * pixels);
     for (size_t p = 0; p < pixels; ++p) {
       const PngColour& colour = indexed->palette[indexed->indices[p]];
@@ -160,6 +162,7 @@ Result<DecodedPng> DecodePng(std::span<const uint8_t> file, const PngLimits& lim
   // The rest of the file up to its end mark, so that a file cut short or damaged after its last
   // pixel is refused too.
   if (int error = spng_decode_chunks(ctx); error != 0) return R::Fail(Explain(error));
+  if (Status strict = CheckNothingBeyondThePicture(file); !strict) return R::Fail(strict.message());
   return decoded;
 }
 

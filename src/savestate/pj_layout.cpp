@@ -1,7 +1,9 @@
 #include "savestate/pj_layout.h"
 
-#include "common/byte_order.h"
 #include <algorithm>
+
+#include "common/byte_order.h"
+#include "savestate/zlib_streams.h"
 
 namespace visograft {
 
@@ -28,7 +30,14 @@ Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::strin
   if (size < layout.memoryOffset)
     return R::Fail(what + " is too short to be a Project 64 save state: it holds " + std::to_string(size) +
                    " bytes, and the memory image starts at byte " + std::to_string(layout.memoryOffset) + ".");
-  layout.memorySize = size_t(std::min<uint64_t>(declared, size - layout.memoryOffset));
+  // A state cut short would show only the faces that happen to lie before the cut, and an
+  // extract of it would take the place of a whole one.
+  const uint64_t held = size - layout.memoryOffset;
+  if (held < declared)
+    return R::Fail(what + " is cut short: its memory image should hold " + DescribeSize(declared) + " from byte " +
+                   std::to_string(layout.memoryOffset) + " on, but the bytes end " + DescribeSize(declared - held) +
+                   " before the image does.");
+  layout.memorySize = declared;
   return layout;
 }
 

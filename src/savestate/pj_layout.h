@@ -28,7 +28,7 @@ inline constexpr size_t PjStateSize(size_t memorySize) { return kPjMemoryOffset 
 struct PjLayout {
   bool wide = false;  // the 0x25EF3FAC layout
   size_t memoryOffset = 0;
-  size_t memorySize = 0;  // as far as the bytes go: a short file reads as far as it holds
+  size_t memorySize = 0;  // as the header declares it; the bytes hold all of it
 };
 
 // Whether the first word is one of the two magic words.
@@ -36,7 +36,8 @@ bool HasPjMagic(std::span<const uint8_t> bytes);
 uint32_t LoadPjMagic(std::span<const uint8_t> bytes);
 
 // Where the memory image lies. what names the bytes in messages ("The file", "The zip entry x").
-// fileSize: the length of the whole, where bytes are only its first part.
+// fileSize: the length of the whole, where bytes are only its first part. Bytes that end before
+// the memory image does are refused, with how much is missing.
 Result<PjLayout> LocatePjLayout(std::span<const uint8_t> bytes, const std::string& what,
                                 std::optional<uint64_t> fileSize = std::nullopt);
 

@@ -1,5 +1,6 @@
 #include "savestate/pj_zip_codec.h"
 
+#include "common/printable.h"
 #include "savestate/pj_layout.h"
 #include "savestate/state_container.h"
 #include "savestate/state_convert.h"
@@ -18,7 +19,8 @@ Result<UnpackedState> PjZipCodec::Unpack(std::span<const uint8_t> file, const Ho
   auto container = std::make_shared<ZipContainer>(std::move(zip->container));
   UnpackedState unpacked;
   unpacked.state = std::move(zip->mainBytes);
-  auto layout = LocatePjLayout(unpacked.state, "The zip entry \"" + container->entries[container->mainEntry].name + "\"");
+  auto layout =
+      LocatePjLayout(unpacked.state, "The zip entry \"" + PrintableName(container->entries[container->mainEntry].name) + "\"");
   if (!layout) return R::Fail(layout.message());
   unpacked.codec = layout->wide ? wideSibling_ : narrow_;
   unpacked.memoryOffset = layout->memoryOffset;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/printable.h"
 #include "savestate/zlib_streams.h"
 
 namespace visograft {
@@ -32,7 +33,10 @@ Result<std::vector<uint8_t>> ReadRzip(std::span<const uint8_t> fileBytes, size_t
                    ", which this program does not read; version 1 (zlib) is read.");
   const uint32_t chunk = LoadLe32(fileBytes.data() + 8);
   const uint64_t total = LoadLe64(fileBytes.data() + 12);
-  if (chunk == 0) return R::Fail("The RZIP file gives a chunk size of 0.");
+  if (chunk < kRzipSmallestChunkSize)
+    return R::Fail("The RZIP file's chunks are of " + std::to_string(chunk) + " bytes; RetroArch writes chunks of " +
+                   std::to_string(kRzipDefaultChunkSize) + ", and chunks under " + std::to_string(kRzipSmallestChunkSize) +
+                   " bytes, which no RetroArch writes, are refused.");
   if (total == 0) return R::Fail("The RZIP file says it holds nothing.");
   if (total > limit)
     return R::Fail("The RZIP file says it inflates to " + DescribeSize(total) + ", more than any save state holds (" +
@@ -40,6 +44,7 @@ Result<std::vector<uint8_t>> ReadRzip(std::span<const uint8_t> fileBytes, size_t
   *chunkSize = chunk;
 
   std::vector<uint8_t> out(static_cast<size_t>(total));
+  ZlibInflater inflater(ZlibInflater::Wrapper::Zlib);
   size_t written = 0;
   size_t at = kRzipHeaderSize;
   size_t index = 0;
@@ -55,7 +60,7 @@ Result<std::vector<uint8_t>> ReadRzip(std::span<const uint8_t> fileBytes, size_t
                      std::to_string(length) + " bytes, " + std::to_string(fileBytes.size() - at) +
                      " are left; the file is truncated.");
     const size_t room = std::min<size_t>(chunk, out.size() - written);
-    auto inflated = InflateZlibInto(fileBytes.subspan(at, length), std::span(out).subspan(written, room));
+    auto inflated = inflater.InflateInto(fileBytes.subspan(at, length), std::span(out).subspan(written, room));
     if (!inflated) return R::Fail("The RZIP file's chunk " + std::to_string(index) + " is damaged: " + inflated.message() + ".");
     if (inflated.value() == 0) return R::Fail("The RZIP file's chunk " + std::to_string(index) + " holds nothing.");
     written += inflated.value();
@@ -76,13 +81,14 @@ Result<std::vector<uint8_t>> WriteRzip(std::span<const uint8_t> content, uint32_
   StoreLe32(out.data() + 8, chunkSize);
   StoreLe64(out.data() + 12, content.size());
   out.reserve(content.size() / 4 + 4096);
+  // One compressor for every chunk: a state of millions of tiny chunks costs what its bytes do.
+  ZlibDeflater deflater(kRzipLevel, chunkSize);
   for (size_t at = 0; at < content.size(); at += chunkSize) {
-    auto chunk = DeflateZlib(content.subspan(at, std::min<size_t>(chunkSize, content.size() - at)), kRzipLevel);
-    if (!chunk) return R::Fail(chunk.message());
-    uint8_t length[4];
-    StoreLe32(length, uint32_t(chunk->size()));
-    out.insert(out.end(), length, length + 4);
-    out.insert(out.end(), chunk->begin(), chunk->end());
+    const size_t lengthAt = out.size();
+    out.resize(lengthAt + 4);
+    Status deflated = deflater.DeflateAppend(content.subspan(at, std::min<size_t>(chunkSize, content.size() - at)), out);
+    if (!deflated) return R::Fail(deflated.message());
+    StoreLe32(out.data() + lengthAt, uint32_t(out.size() - lengthAt - 4));
   }
   return out;
 }
@@ -104,12 +110,12 @@ Result<std::vector<RetroArchBlock>> ReadRastateBlocks(std::span<const uint8_t> s
     std::memcpy(block.tag, stream.data() + at, 4);
     block.size = LoadLe32(stream.data() + at + 4);
     block.offset = at + kBlockHeaderSize;
-    const std::string tag(block.tag, 4);
+    const std::string tag = PrintableName(std::string_view(block.tag, 4));  // for messages
     if (block.size > stream.size() - block.offset)
       return R::Fail("The RetroArch state's " + tag + " block says it holds " + DescribeSize(block.size) + ", but only " +
                      DescribeSize(stream.size() - block.offset) + " follow: it is truncated or lies about its size.");
-    if (tag == "MEM ") ++memBlocks;
-    ended = tag == "END ";
+    if (std::memcmp(block.tag, "MEM ", 4) == 0) ++memBlocks;
+    ended = std::memcmp(block.tag, "END ", 4) == 0;
     blocks.push_back(block);
     const size_t next = block.offset + Align8(block.size);
     if (!ended && next > stream.size()) return R::Fail("The RetroArch state's " + tag + " block is cut short.");

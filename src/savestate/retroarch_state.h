@@ -15,6 +15,9 @@
 namespace visograft {
 
 inline constexpr uint32_t kRzipDefaultChunkSize = 131072;
+// RetroArch writes chunks of kRzipDefaultChunkSize. Smaller ones are read down to this size;
+// below it every chunk's own costs would make writing a state back take seconds a megabyte.
+inline constexpr uint32_t kRzipSmallestChunkSize = 512;
 inline constexpr size_t kRzipHeaderSize = 20;
 
 bool HasRzipMagic(std::span<const uint8_t> bytes);

@@ -31,7 +31,16 @@ const UnmarkedPjCodec kUnmarkedPj;
 
 SaveStateFile::~SaveStateFile() = default;
 
-Result<std::unique_ptr<SaveStateFile>> ReadSaveStateFile(const std::string& path, const HoldsGame& holdsGame) {
+namespace {
+
+// Memory that cannot be had is a refusal like any other, never an abort.
+std::string NoMemory(const std::string& what) {
+  return "There is not enough memory to " + what + ". Close other programs and try again.";
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SaveStateFile>> ReadSaveStateFile(const std::string& path, const HoldsGame& holdsGame) try {
   using R = Result<std::unique_ptr<SaveStateFile>>;
   auto opened = OpenRegularFile(path);
   if (!opened) return R::Fail(opened.message());
@@ -82,6 +91,8 @@ Result<std::unique_ptr<SaveStateFile>> ReadSaveStateFile(const std::string& path
   fromBytes.value()->sizeOnDisk_ = fileSize;
   fromBytes.value()->identity_ = identity.value();
   return fromBytes;
+} catch (const std::bad_alloc&) {
+  return Result<std::unique_ptr<SaveStateFile>>::Fail(NoMemory("read " + path));
 }
 
 Result<std::unique_ptr<SaveStateFile>> SaveStateFile::FromBytes(std::vector<uint8_t> bytes, const std::string& path,
@@ -176,7 +187,7 @@ bool SaveStateFile::Write(uint32_t address, std::span<const uint8_t> bytes) {
   return true;
 }
 
-Result<std::vector<uint8_t>> SaveStateFile::Build(const std::function<bool(std::vector<uint8_t>& state)>& patch) {
+Result<std::vector<uint8_t>> SaveStateFile::Build(const std::function<bool(std::vector<uint8_t>& state)>& patch) try {
   using R = Result<std::vector<uint8_t>>;
   if (Status whole = EnsureWhole(); !whole) return R::Fail(whole.message());
   std::vector<uint8_t> state(data_.get(), data_.get() + size_);
@@ -185,6 +196,18 @@ Result<std::vector<uint8_t>> SaveStateFile::Build(const std::function<bool(std::
   UnpackedState loaded = unpacked_;
   loaded.state.assign(data_.get(), data_.get() + size_);
   return PackSaveState(loaded, state);
+} catch (const std::bad_alloc&) {
+  return Result<std::vector<uint8_t>>::Fail(NoMemory("write the new save state"));
+}
+
+std::optional<std::string> SaveStateFile::WriteBackRefusal(uint32_t memorySize) const {
+  // A file without its kind's mark (older samples) is taken as far as it goes, as it always was.
+  if (!codec_->ReadsInPlace() || !byContent_) return std::nullopt;
+  const size_t end = imageOffset_ + memorySize + trailerBytes_;
+  if (size_ >= end) return std::nullopt;
+  return Format("%s ends %zu bytes before a save state of this game does: its faces can be listed, shown and saved, "
+                "but writing new faces back into it will be refused.",
+                path_.c_str(), end - size_);
 }
 
 Status SaveStateFile::Commit(const CommitTarget& target) {

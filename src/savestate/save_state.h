@@ -36,6 +36,7 @@ class SaveStateFile final : public MemorySource {
   bool Write(uint32_t address, std::span<const uint8_t> bytes) override;
   std::optional<View> ViewOf(uint32_t address, uint32_t length) override;
   Status Commit(const CommitTarget& target) override;
+  std::optional<std::string> WriteBackRefusal(uint32_t memorySize) const override;
   uint32_t PreferredReadSize() const override { return 256 * 1024; }
   // A new job drops writes that no commit took.
   void BeginJob() override { patches_.clear(); }

@@ -3,10 +3,15 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <map>
 
+#include "common/printable.h"
 #include "savestate/pj_layout.h"
 #include "savestate/zlib_streams.h"
 
@@ -83,7 +88,8 @@ struct UnzipCloser {
   }
 };
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+// A name from the file, shown with its control characters escaped.
+std::string Quoted(const std::string& name) { return "\"" + PrintableName(name) + "\""; }
 
 // The extra fields other than zip64's, which minizip writes itself where sizes need it.
 std::vector<uint8_t> WithoutZip64Field(const std::vector<uint8_t>& extra) {
@@ -116,7 +122,13 @@ Result<ZipState> ReadZipState(std::span<const uint8_t> fileBytes, size_t limit) 
     if (unzGetGlobalComment(zip, comment.data(), uLong(comment.size()) + 1) >= 0) state.container.comment = comment;
   }
 
-  size_t inflatedTotal = 0;
+  size_t budget = limit;                     // bytes inflated or kept, of every entry together
+  const auto TooMuch = [limit] {
+    return R::Fail("The zip file's entries hold more than any save state's zip does (" + DescribeSize(limit) +
+                   " in all); it is refused.");
+  };
+  std::map<uint64_t, uint64_t> dataRanges;   // each entry's data in the file: start, end
+  ZlibInflater inflater(ZlibInflater::Wrapper::Raw);
   bool haveMain = false;
   int code = unzGoToFirstFile(zip);
   for (; code == UNZ_OK; code = unzGoToNextFile(zip)) {
@@ -136,6 +148,9 @@ Result<ZipState> ReadZipState(std::span<const uint8_t> fileBytes, size_t limit) 
     entry.method = int(info.compression_method);
     entry.crc = uint32_t(info.crc);
     entry.uncompressedSize = info.uncompressed_size;
+    if (uint64_t(info.size_file_extra) + info.size_file_comment > budget)
+      return TooMuch();
+    budget -= size_t(info.size_file_extra + info.size_file_comment);
     if (info.size_file_extra > 0 || info.size_file_comment > 0) {
       entry.extraField.resize(info.size_file_extra);
       std::string comment(info.size_file_comment, '\0');
@@ -147,28 +162,52 @@ Result<ZipState> ReadZipState(std::span<const uint8_t> fileBytes, size_t limit) 
     if (entry.method != 0 && entry.method != Z_DEFLATED)
       return R::Fail("The zip entry " + Quoted(entry.name) + " is compressed with method " +
                      std::to_string(entry.method) + "; only stored and deflated entries can be read.");
-    if (info.uncompressed_size > limit - inflatedTotal)
+    // Every entry's data must be its own: entries that share their bytes would be read and kept
+    // once each, a few megabytes of file making gigabytes.
+    if (unzOpenCurrentFile2(zip, nullptr, &entry.level, 1) != UNZ_OK)
+      return R::Fail("The zip entry " + Quoted(entry.name) + " cannot be opened: its local header is damaged.");
+    const uint64_t start = uint64_t(unzGetCurrentFileZStreamPos64(zip));
+    unzCloseCurrentFile(zip);
+    const uint64_t compressedSize = info.compressed_size;
+    if (start > fileBytes.size() || compressedSize > fileBytes.size() - start)
+      return R::Fail("The zip entry " + Quoted(entry.name) + " is truncated: its data run past the end of the file.");
+    if (compressedSize > 0) {
+      const auto after = dataRanges.lower_bound(start);
+      const bool overlapsNext = after != dataRanges.end() && after->first < start + compressedSize;
+      const bool overlapsPrevious = after != dataRanges.begin() && std::prev(after)->second > start;
+      if (overlapsNext || overlapsPrevious)
+        return R::Fail("The zip entry " + Quoted(entry.name) +
+                       " shares its data with another entry; a zip of save states never does, and it is refused.");
+      dataRanges[start] = start + compressedSize;
+    }
+    const std::span<const uint8_t> data = fileBytes.subspan(size_t(start), size_t(compressedSize));
+    if (entry.method == 0 && compressedSize != info.uncompressed_size)
+      return R::Fail("The zip entry " + Quoted(entry.name) + " is damaged: it is stored uncompressed, but its header gives " +
+                     DescribeSize(compressedSize) + " of data for " + DescribeSize(info.uncompressed_size) +
+                     " of content.");
+    // What every entry inflates to, and the entries kept to be written again, count together.
+    if (info.uncompressed_size > budget)
       return R::Fail("The zip entry " + Quoted(entry.name) + " says it inflates to " +
                      DescribeSize(info.uncompressed_size) + ", more than any save state holds (" +
                      DescribeSize(limit) + " in all); it is refused.");
+    budget -= size_t(info.uncompressed_size);
 
     // Inflated once to check its CRC and length, and to see whether it is the save state.
-    std::vector<uint8_t> content(size_t(info.uncompressed_size));
-    if (unzOpenCurrentFile(zip) != UNZ_OK)
-      return R::Fail("The zip entry " + Quoted(entry.name) + " cannot be opened: its local header is damaged.");
-    int got = content.empty() ? 0 : unzReadCurrentFile(zip, content.data(), unsigned(content.size()));
-    uint8_t extra = 0;
-    const int more = unzReadCurrentFile(zip, &extra, 1);
-    const int closed = unzCloseCurrentFile(zip);
-    if (got < 0 || size_t(got) != content.size())
-      return R::Fail("The zip entry " + Quoted(entry.name) + " is damaged or truncated: it should inflate to " +
-                     DescribeSize(content.size()) + ", but " +
-                     (got < 0 ? std::string("its compressed data cannot be inflated") : "only " + DescribeSize(size_t(got)) + " come out") + ".");
-    if (more != 0 || closed == UNZ_CRCERROR)
+    std::vector<uint8_t> inflated;
+    std::span<const uint8_t> content = data;
+    if (entry.method != 0) {
+      inflated.resize(size_t(info.uncompressed_size));
+      auto got = inflater.InflateInto(data, inflated);
+      if (!got)
+        return R::Fail("The zip entry " + Quoted(entry.name) + " is damaged or lies about its size: " + got.message() + ".");
+      if (got.value() != inflated.size())
+        return R::Fail("The zip entry " + Quoted(entry.name) + " is damaged or truncated: it should inflate to " +
+                       DescribeSize(inflated.size()) + ", but only " + DescribeSize(got.value()) + " come out.");
+      content = inflated;
+    }
+    if (crc32(0, content.data(), uInt(content.size())) != info.crc)
       return R::Fail("The zip entry " + Quoted(entry.name) +
                      " is damaged: the checksum (CRC) or length of its content does not match its header.");
-    if (closed != UNZ_OK) return R::Fail("The zip entry " + Quoted(entry.name) + " is damaged.");
-    inflatedTotal += content.size();
 
     if (HasPjMagic(content)) {
       if (haveMain)
@@ -176,18 +215,14 @@ Result<ZipState> ReadZipState(std::span<const uint8_t> fileBytes, size_t limit) 
                        " and " + Quoted(entry.name) + "; it is not clear which one to open.");
       haveMain = true;
       state.container.mainEntry = state.container.entries.size();
-      state.mainBytes = std::move(content);
+      if (entry.method != 0) state.mainBytes = std::move(inflated);
+      else state.mainBytes.assign(content.begin(), content.end());
     } else {
       // The other entries travel as they are: their compressed bytes, copied.
-      int method = 0, level = 0;
-      if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
-        return R::Fail("The zip entry " + Quoted(entry.name) + " cannot be opened: its local header is damaged.");
-      entry.level = level;
-      entry.compressed.resize(size_t(std::min<uint64_t>(info.compressed_size, fileBytes.size())));
-      got = entry.compressed.empty() ? 0 : unzReadCurrentFile(zip, entry.compressed.data(), unsigned(entry.compressed.size()));
-      unzCloseCurrentFile(zip);
-      if (got < 0 || size_t(got) != info.compressed_size)
-        return R::Fail("The zip entry " + Quoted(entry.name) + " is truncated.");
+      if (compressedSize > budget)
+        return TooMuch();
+      budget -= size_t(compressedSize);
+      entry.compressed.assign(data.begin(), data.end());
     }
     state.container.entries.push_back(std::move(entry));
   }

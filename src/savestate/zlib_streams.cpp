@@ -10,7 +10,8 @@ namespace visograft {
 
 namespace {
 
-constexpr size_t kInitialGuess = size_t(1) << 20;
+// The first allocation when the caller has no better hint; it doubles from there.
+constexpr size_t kInitialGuess = size_t(64) << 10;
 
 // zlib counts input and output in 32-bit units; feed it at most this much at a time.
 constexpr size_t kZlibStep = UINT_MAX;
@@ -140,10 +141,23 @@ Result<std::vector<uint8_t>> DeflateGzip(std::span<const uint8_t> bytes, const G
 }
 
 Result<size_t> InflateZlibInto(std::span<const uint8_t> bytes, std::span<uint8_t> out) {
+  return ZlibInflater(ZlibInflater::Wrapper::Zlib).InflateInto(bytes, out);
+}
+
+ZlibInflater::ZlibInflater(Wrapper wrapper) : stream_(std::make_unique<z_stream>()) {
+  ready_ = inflateInit2(stream_.get(), wrapper == Wrapper::Raw ? -MAX_WBITS : MAX_WBITS) == Z_OK;
+}
+
+ZlibInflater::~ZlibInflater() {
+  if (ready_) inflateEnd(stream_.get());
+}
+
+Result<size_t> ZlibInflater::InflateInto(std::span<const uint8_t> bytes, std::span<uint8_t> out) {
   using R = Result<size_t>;
+  if (!ready_) return R::Fail("out of memory");
   if (bytes.size() > kZlibStep || out.size() > kZlibStep) return R::Fail("a compressed chunk is too large");
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return R::Fail("out of memory");
+  z_stream& stream = *stream_;
+  inflateReset(&stream);
   stream.next_in = const_cast<Bytef*>(bytes.data());
   stream.avail_in = uInt(bytes.size());
   stream.next_out = out.data();
@@ -151,8 +165,6 @@ Result<size_t> InflateZlibInto(std::span<const uint8_t> bytes, std::span<uint8_t
   const int code = inflate(&stream, Z_FINISH);
   const size_t written = out.size() - stream.avail_out;
   const size_t left = stream.avail_in;
-  std::string why = code == Z_STREAM_END ? "" : ZlibMessage(stream, code);
-  inflateEnd(&stream);
   if (code == Z_STREAM_END) {
     if (left != 0) return R::Fail(std::to_string(left) + " bytes follow the end of its compressed data");
     return written;
@@ -160,8 +172,52 @@ Result<size_t> InflateZlibInto(std::span<const uint8_t> bytes, std::span<uint8_t
   if (code == Z_BUF_ERROR && stream.avail_out == 0 && written == out.size())
     return R::Fail("it inflates to more than the " + DescribeSize(out.size()) + " it may hold");
   if (code == Z_BUF_ERROR) return R::Fail("its compressed data is cut short");
+  const std::string why = ZlibMessage(stream, code);
   if (why == "incorrect data check") return R::Fail("its checksum (Adler-32) does not match");
   return R::Fail(why);
+}
+
+namespace {
+
+// The number of bits that hold sizes up to size.
+int BitsFor(size_t size) {
+  int bits = 0;
+  while (bits < 62 && (size_t(1) << bits) < size) ++bits;
+  return bits;
+}
+
+}  // namespace
+
+ZlibDeflater::ZlibDeflater(int level, size_t largestInput) : stream_(std::make_unique<z_stream>()) {
+  // compress2's window (15 bits) from 32 KiB on and memory level (8: a hash table of 2^15
+  // entries, cleared for every stream) from 4 KiB on; less below, down to zlib's least, so that
+  // clearing the table costs no more than a few times the chunk's own bytes.
+  const int bits = BitsFor(largestInput);
+  const int windowBits = std::clamp(bits, 9, MAX_WBITS);
+  const int memLevel = std::clamp(bits - 4, 1, 8);
+  ready_ = deflateInit2(stream_.get(), level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+ZlibDeflater::~ZlibDeflater() {
+  if (ready_) deflateEnd(stream_.get());
+}
+
+Status ZlibDeflater::DeflateAppend(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
+  if (!ready_) return Status::Fail("The compressor could not start: out of memory.");
+  if (bytes.size() > kZlibStep) return Status::Fail("A chunk is too large to compress.");
+  z_stream& stream = *stream_;
+  deflateReset(&stream);
+  const size_t start = out.size();
+  const size_t bound = deflateBound(&stream, uLong(bytes.size()));
+  out.resize(start + bound);
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = uInt(bytes.size());
+  stream.next_out = out.data() + start;
+  stream.avail_out = uInt(bound);
+  const int code = deflate(&stream, Z_FINISH);
+  out.resize(start + (bound - stream.avail_out));
+  if (code != Z_STREAM_END) return Status::Fail("Compressing a chunk failed: " + ZlibMessage(stream, code) + ".");
+  return {};
 }
 
 Result<std::vector<uint8_t>> DeflateZlib(std::span<const uint8_t> bytes, int level) {

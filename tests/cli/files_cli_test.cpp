@@ -48,9 +48,10 @@ class FilesCliTest : public ::testing::Test {
 };
 
 TEST_F(FilesCliTest, AFifoNamedAnywhereIsRefusedAtOnce) {
-  const std::string fifo = dir.File("fifo.pj"), fifoBitmap = dir.File("fifo.bmp");
+  const std::string fifo = dir.File("fifo.pj"), fifoBitmap = dir.File("fifo.bmp"), fifoLog = dir.File("fifo.log");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   ASSERT_EQ(::mkfifo(fifoBitmap.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(fifoLog.c_str(), 0644), 0);
   const struct {
     std::vector<std::string> arguments;
     std::string error;
@@ -59,6 +60,9 @@ TEST_F(FilesCliTest, AFifoNamedAnywhereIsRefusedAtOnce) {
       {{"--link", "sim:" + fifo, "info", "console"},
        "Visograft: Cannot open the console link: sim:" + fifo + ": Cannot read " + fifo + ": it is not a regular file.\n"},
       {{"replace", state, "1=" + fifoBitmap, "-o", dir.File("out.pj")}, "Cannot read " + fifoBitmap},
+      {{"--link", "sim:" + state, "--wire-log", fifoLog, "info", "console"},
+       "Visograft: The wire log cannot be written: Cannot write " + fifoLog +
+           ": it is not a regular file.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
@@ -132,15 +136,15 @@ TEST_F(FilesCliTest, OutputThroughASymbolicLinkWritesTheFileItNames) {
   EXPECT_EQ(Names(dir.path() / "real"), std::set<std::string>{"new.pj"});
 }
 
-TEST_F(FilesCliTest, ExtractLeavesOnlyTheFacesOfThisLoad) {
+TEST_F(FilesCliTest, ExtractRemovesOnlyTheFacesOfAnEarlierExtract) {
   const std::string faces = dir.File("faces");
-  ASSERT_EQ(Names(faces).size(), 22u);
+  ASSERT_EQ(Names(faces).size(), 23u);  // 22 faces and the manifest
   const std::set<std::string> unrelated = {"face-1.bmp", "face-00001.bmp", "face-0003.txt", "Face-0030.bmp", "notes"};
   for (const std::string& name : unrelated) testing::WriteBytes(faces + "/" + name, {1, 2, 3});
-  testing::WriteBytes(faces + "/face-0002.png", {1, 2, 3});  // the other picture format, of an earlier extract
+  testing::WriteBytes(faces + "/face-0002.png", {1, 2, 3});  // the other picture format, that no extract wrote
   fs::create_directories(faces + "/face-0040.bmp");  // a folder is never a face
   std::set<std::string> kept = unrelated;
-  kept.insert("face-0040.bmp");
+  kept.insert({"face-0040.bmp", "face-0002.png", "faces.tsv"});
 
   const std::string small = Sample(dir.File("small.pj"), {"--textures", "5"});
   auto run = testing::RunCli({"extract", small, "-o", faces});

@@ -49,7 +49,7 @@ TEST_F(PictureCliTest, EveryFaceExtractedAsPngAndReplacedByItselfGivesTheSourceB
     EXPECT_EQ(extracted.out, "80 Textures Found.\n");
 
     std::vector<std::string> replace = {"replace", source};
-    std::set<std::string> names;
+    std::set<std::string> names = {"faces.tsv"};
     for (int i = 0; i < 80; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "face-%04d.png", i);

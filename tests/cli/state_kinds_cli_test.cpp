@@ -81,8 +81,9 @@ TempDir* StateKindsCli::folder_ = nullptr;
 TEST_F(StateKindsCli, EveryKindListsAndExtractsThePlainStatesFaces) {
   const auto plainList = RunCli({"list", File("sample.pj")});
   ASSERT_EQ(plainList.exitCode, 0);
+  // 64 faces and the manifest, which names the same faces and digests whatever the kind.
   const auto plainFaces = FolderBytes(File("faces"));
-  ASSERT_EQ(plainFaces.size(), 64u);
+  ASSERT_EQ(plainFaces.size(), 65u);
   for (const KindFile& kind : kKindFiles) {
     SCOPED_TRACE(kind.file);
     auto info = RunCli({"info", Kind(kind.file)});

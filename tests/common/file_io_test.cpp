@@ -96,18 +96,41 @@ TEST_P(WriteFileAtomicallyTest, ReplacesALongerFileAndKeepsNothingOfIt) {
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"state.pj"});
 }
 
-TEST_P(WriteFileAtomicallyTest, NewFilesFollowTheUmask) {
+TEST_P(WriteFileAtomicallyTest, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
   const ScopedUmask mask(027);
   const std::string made = dir.File("made.bmp");
   const std::string replaced = dir.File("replaced.bmp");
   WriteBytes(replaced, Bytes(10, 1));
-  ::chmod(replaced.c_str(), 0600);
-  for (const std::string& path : {made, replaced}) {
-    ASSERT_TRUE(Write(path, Bytes(10, 2)));
+  ::chmod(replaced.c_str(), 0604);
+  const struct {
+    std::string path;
+    mode_t mode;
+  } cases[] = {{made, 0640}, {replaced, 0604}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Write(c.path, Bytes(10, 2)));
     struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u) << path;
+    ASSERT_EQ(::stat(c.path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << c.path;
+    EXPECT_EQ(ReadBytes(c.path), Bytes(10, 2));
   }
+}
+
+// As an editor's safe save: the file of another user stays theirs. Only root can give a file
+// away, so elsewhere the owner stays ours and no one gains access by the change.
+TEST_P(WriteFileAtomicallyTest, AReplacedFileKeepsItsOwnerWhereTheSystemAllows) {
+  const std::string path = dir.File("theirs.pj");
+  WriteBytes(path, Bytes(10, 1));
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  ::chmod(path.c_str(), 02640);  // set-group: dropped unless the group is kept
+  ASSERT_TRUE(Write(path, Bytes(10, 2)));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, root ? kNobody : ::geteuid());
+  EXPECT_EQ(info.st_mode & 07777, 02640u);
 }
 
 // A file size limit makes the write fail after part of the data is on disk.

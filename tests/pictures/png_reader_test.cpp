@@ -1,6 +1,7 @@
 #include "pictures/png_reader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "picture_fixtures.h"
 
@@ -123,6 +124,73 @@ TEST(PngReader, BrokenAndHostileFilesAreRefusedWithASentence) {
     EXPECT_NE(decoded.message().find(c.says), std::string::npos) << decoded.message();
     EXPECT_EQ(decoded.message().back(), '.') << decoded.message();
   }
+}
+
+// The file with the data of its first chunk of that type replaced, length and checksum made anew.
+std::vector<uint8_t> WithChunkData(const std::vector<uint8_t>& file, const std::string& type,
+                                   const std::vector<uint8_t>& data) {
+  const size_t typeAt = ChunkAt(file, type);
+  const size_t lengthAt = typeAt - 4;
+  const size_t oldLength = size_t(file[lengthAt]) << 24 | size_t(file[lengthAt + 1]) << 16 |
+                           size_t(file[lengthAt + 2]) << 8 | file[lengthAt + 3];
+  std::vector<uint8_t> out(file.begin(), file.begin() + ptrdiff_t(lengthAt));
+  const uint32_t length = uint32_t(data.size());
+  for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(length >> shift));
+  std::vector<uint8_t> typed(type.begin(), type.end());
+  typed.insert(typed.end(), data.begin(), data.end());
+  out.insert(out.end(), typed.begin(), typed.end());
+  const uint32_t crc = uint32_t(crc32(0, typed.data(), uInt(typed.size())));
+  for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(crc >> shift));
+  out.insert(out.end(), file.begin() + ptrdiff_t(typeAt + 4 + oldLength + 4), file.end());
+  return out;
+}
+
+std::vector<uint8_t> ChunkData(const std::vector<uint8_t>& file, const std::string& type) {
+  const size_t typeAt = ChunkAt(file, type);
+  const size_t length = size_t(file[typeAt - 4]) << 24 | size_t(file[typeAt - 3]) << 16 |
+                        size_t(file[typeAt - 2]) << 8 | file[typeAt - 1];
+  return {file.begin() + ptrdiff_t(typeAt + 4), file.begin() + ptrdiff_t(typeAt + 4 + length)};
+}
+
+// The README promises that a file damaged after its last pixel is refused: these hold more than
+// their picture, which readers take in different ways (libpng drops a long tRNS whole).
+TEST(PngReader, AnythingBeyondThePictureIsRefused) {
+  const std::vector<uint8_t> rgb = ReadFixture("rgb-8.png");
+  const std::vector<uint8_t> pixels = ChunkData(rgb, "IDAT");
+  std::vector<uint8_t> rows(16 * (1 + 16 * 3) + 100000, 0);
+  uLongf inflated = rows.size();
+  ASSERT_EQ(uncompress(rows.data(), &inflated, pixels.data(), uLong(pixels.size())), Z_OK);
+  ASSERT_EQ(inflated, 16u * (1 + 16 * 3));  // one IDAT holds every row
+  std::vector<uint8_t> moreRows(rows.begin(), rows.end());  // the rows, then 100,000 zeros
+  std::vector<uint8_t> packed(compressBound(uLong(moreRows.size())));
+  uLongf packedSize = packed.size();
+  ASSERT_EQ(compress(packed.data(), &packedSize, moreRows.data(), uLong(moreRows.size())), Z_OK);
+  packed.resize(packedSize);
+  std::vector<uint8_t> trailing = pixels;
+  trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+
+  const std::vector<uint8_t> indexed = ReadFixture("indexed-8-trns.png");
+  const size_t colours = ChunkData(indexed, "PLTE").size() / 3;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::string says;
+  } cases[] = {
+      {"more rows than the picture", WithChunkData(rgb, "IDAT", packed), "more pixel data than its picture takes"},
+      {"bytes after the compressed pixels", WithChunkData(rgb, "IDAT", trailing),
+       "4 bytes follow the end of its compressed pixels"},
+      {"a transparency table longer than the palette", WithChunkData(indexed, "tRNS", std::vector<uint8_t>(colours + 3, 0)),
+       "has " + std::to_string(colours + 3) + " entries, more than the " + std::to_string(colours) + " colours"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto decoded = DecodePng(c.file);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_NE(decoded.message().find(c.says), std::string::npos) << decoded.message();
+  }
+  // The same edits that keep to the picture are read.
+  EXPECT_TRUE(DecodePng(WithChunkData(rgb, "IDAT", pixels)).ok());
+  EXPECT_TRUE(DecodePng(WithChunkData(indexed, "tRNS", std::vector<uint8_t>(colours, 255))).ok());
 }
 
 TEST(PngReader, TheHeaderAloneGivesTheSizeWithoutUnpackingThePixels) {

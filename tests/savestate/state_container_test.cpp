@@ -241,12 +241,22 @@ TEST(UnpackSaveState, RefusesWhatIsNoSaveState) {
   for (const auto& bytes : cases) EXPECT_FALSE(UnpackSaveState(bytes).ok());
 }
 
-TEST(UnpackSaveState, ShortPjReadsAsFarAsItHolds) {
+// A state cut inside its memory image would show only the faces before the cut.
+TEST(UnpackSaveState, PjCutInsideItsImageIsRefusedWithHowMuchIsMissing) {
   std::vector<uint8_t> pj = SamplePj();
+  ASSERT_EQ(LoadLe32(pj.data() + 4), 0x800000u);
   pj.resize(kPjMemoryOffset + 0x1000);
   auto unpacked = UnpackSaveState(pj);
+  ASSERT_FALSE(unpacked.ok());
+  EXPECT_NE(unpacked.message().find("cut short"), std::string::npos) << unpacked.message();
+  EXPECT_NE(unpacked.message().find(std::to_string(0x800000 - 0x1000) + " bytes"), std::string::npos)
+      << unpacked.message();
+  // The image whole and nothing after it: the layout is found.
+  pj = SamplePj();
+  pj.resize(kPjMemoryOffset + 0x800000);
+  unpacked = UnpackSaveState(pj);
   ASSERT_TRUE(unpacked.ok()) << unpacked.message();
-  EXPECT_EQ(unpacked->memorySize, 0x1000u);
+  EXPECT_EQ(unpacked->memorySize, 0x800000u);
 }
 
 TEST(FromPlainPj, EveryKindHoldsTheSamplesImageAndIsReadByOtherReaders) {

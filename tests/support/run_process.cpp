@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,14 +55,15 @@ ProcessResult RunProcessWithin(std::chrono::milliseconds limit, const std::strin
   int status = 0;
   ProcessResult result;
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  struct rusage usage {};
   for (;;) {
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
     if (ended == pid) break;
     if (ended < 0 && errno == EINTR) continue;
     if (ended < 0) throw std::runtime_error("lost track of " + program);
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0) {
+      while (wait4(pid, &status, 0, &usage) < 0) {
       }
       result.timedOut = true;
       break;
@@ -69,6 +71,7 @@ ProcessResult RunProcessWithin(std::chrono::milliseconds limit, const std::strin
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.maxResidentKiB = usage.ru_maxrss;
   auto out = ReadBytes(outPath), err = ReadBytes(errPath);
   result.out.assign(out.begin(), out.end());
   result.err.assign(err.begin(), err.end());

@@ -10,6 +10,7 @@ namespace visograft::testing {
 struct ProcessResult {
   int exitCode = -1;  // -1 when it did not exit normally
   bool timedOut = false;  // killed at the time limit
+  long maxResidentKiB = 0;  // the most memory the program held at once
   std::string out;
   std::string err;
 };

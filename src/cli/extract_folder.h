@@ -1,0 +1,68 @@
+// The folder extract writes into, owned for the run: it is locked against a second extract, and
+// a file in it is replaced or removed only when the faces.tsv of an earlier extract vouches for
+// it (written by that extract and unchanged since) or the user said --overwrite. Every other
+// file is kept, and the run says which and why.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/face_manifest.h"
+#include "cli/file_roles.h"
+#include "common/folder_files.h"
+#include "common/result.h"
+
+namespace visograft {
+
+// The number N of a name face-NNNN.bmp or face-NNNN.png, exactly; nothing for any other name.
+std::optional<int> FaceFileNumber(const std::string& name);
+// A name extract writes or removes: a face's picture, or the manifest.
+bool IsExtractFileName(const std::string& name);
+
+// The sentence to refuse an extract into folder with, when one of the files it reads, or another
+// output of the command, is a file there that the extract would write or remove; nothing when
+// none is. Nothing is made or changed.
+std::optional<std::string> FindFileInExtractFolder(const std::string& folder, const std::vector<NamedFile>& inputs,
+                                                   const std::vector<NamedFile>& outputs);
+
+class ExtractFolder {
+ public:
+  // Makes the folder where it is missing, opens it, takes its lock (calling beforeWaiting if
+  // another extract holds it), and reads the manifest of the earlier extract there. Notes for
+  // the user (a manifest that cannot be read) go to note.
+  static Result<std::unique_ptr<ExtractFolder>> Open(const std::string& path, bool overwrite,
+                                                     const std::function<void()>& beforeWaiting,
+                                                     const std::function<void(const std::string&)>& note);
+
+  // Writes a face's picture under its name, unless a file there must be kept. The row describes
+  // the picture; it goes into the manifest when the picture is written. Safe from several threads.
+  Status WriteFace(const std::string& name, std::span<const uint8_t> bytes, FaceManifestRow row);
+
+  // After the last face: removes the faces of earlier extracts that this one did not write and
+  // that may go (with removeEarlier; else they stay, listed), writes the new manifest, and gives
+  // the sentences that say which files were kept and why (none when every file could go).
+  Result<std::vector<std::string>> Finish(bool removeEarlier);
+
+ private:
+  enum class Verdict { Free, Replace, KeepChanged, KeepUnlisted, KeepLink, KeepOther, KeepFolder, KeepUnreadable };
+  ExtractFolder(FolderFiles files, bool overwrite) : files_(std::move(files)), overwrite_(overwrite) {}
+  Verdict Judge(const std::string& name) const;
+  void RecordKept(const std::string& name, Verdict verdict);
+
+  FolderFiles files_;
+  const bool overwrite_;
+  std::map<std::string, FaceManifestRow> earlier_;  // the earlier manifest's rows, by file name
+  std::mutex mutex_;
+  std::set<std::string> written_;
+  std::vector<FaceManifestRow> rows_;
+  std::map<std::string, Verdict> kept_;
+};
+
+}  // namespace visograft
