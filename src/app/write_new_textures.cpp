@@ -28,6 +28,24 @@ CommandOutcome Refuse(FrontEnd& frontEnd, std::string text, std::optional<std::s
   return CommandOutcome::Refused;
 }
 
+std::string IndexList(const std::vector<int>& indices) {
+  std::string list;
+  for (int index : indices) list += (list.empty() ? "" : ", ") + std::to_string(index);
+  return list;
+}
+
+// The descriptor word the load found for a record: width, height, palette size and format.
+uint32_t DescriptorWordOf(const TextureRecord& record) {
+  return uint32_t(record.width) << 24 | uint32_t(record.height & 0xFF) << 16 |
+         uint32_t((record.paletteCount - 1) & 0xFF) << 8 | uint32_t(record.format & 0xFF);
+}
+
+// Whether memory holds the bytes just written.
+bool ReadsBack(MemorySource& source, uint32_t address, std::span<const uint8_t> written) {
+  std::vector<uint8_t> back(written.size());
+  return source.Read(address & kPhysicalAddressMask, back) && std::equal(back.begin(), back.end(), written.begin());
+}
+
 // The extension the loaded kind's emulator gives its first slot, so that it finds the new file.
 std::string SaveStateExtension(const MemorySource& source) {
   const StateCodec* codec = StateCodecNamed(source.Kind());
@@ -97,6 +115,7 @@ CommandOutcome WriteNewTexturesToSource(Session& session, FrontEnd& frontEnd, co
 
   uint64_t sent = 0;
   std::vector<int> notSent;
+  std::vector<int> moved;
   // After a block that did not arrive, the next one is tried: a source that answers again takes
   // the rest. When that one fails too, the source is taken as gone, and the textures left are
   // listed as not sent rather than each waiting out its own timeout.
@@ -121,13 +140,26 @@ CommandOutcome WriteNewTexturesToSource(Session& session, FrontEnd& frontEnd, co
     }
     const TextureRecord& record = session.TextureTable[index];
     const TextureStretch stretch = StretchOf(session.LoadedGame, record);
+    // A running game may have moved on (another level): a texture whose descriptor is no longer
+    // where the load found it is not written over whatever lies there now.
+    if (source->GameRunsOn() &&
+        source->TryReadWord(record.descriptorAddress & kPhysicalAddressMask) != DescriptorWordOf(record)) {
+      moved.push_back(index);
+      continue;
+    }
     std::array<uint8_t, kPaletteEntries * 2> paletteBytes;
     for (size_t i = 0; i < kPaletteEntries; ++i) StoreBe16(paletteBytes.data() + 2 * i, record.palette[i]);
-    const bool texelsSent = send(stretch.texelAddress, std::span(texels[k].data(), stretch.texelBytes));
+    const std::span<const uint8_t> texelPart(texels[k].data(), stretch.texelBytes);
+    const std::span<const uint8_t> palettePart(paletteBytes.data(), 2 * stretch.paletteEntries);
+    bool texelsSent = send(stretch.texelAddress, texelPart);
     sent += stretch.texelBytes;
     if (job != nullptr) job->Report(sent, total);
-    const bool paletteSent = send(stretch.paletteAddress(), std::span(paletteBytes.data(), 2 * stretch.paletteEntries));
+    bool paletteSent = send(stretch.paletteAddress(), palettePart);
     sent += 2 * uint64_t(stretch.paletteEntries);
+    if (source->GameRunsOn()) {
+      texelsSent = texelsSent && ReadsBack(*source, stretch.texelAddress, texelPart);
+      paletteSent = paletteSent && ReadsBack(*source, stretch.paletteAddress(), palettePart);
+    }
     if (!texelsSent || !paletteSent) notSent.push_back(index);
   }
   if (job != nullptr) job->Report(total, total);
@@ -139,11 +171,15 @@ CommandOutcome WriteNewTexturesToSource(Session& session, FrontEnd& frontEnd, co
     if (job != nullptr && job->Cancelled()) return CommandOutcome::Cancelled;
     return Refuse(frontEnd, committed.message(), kNoSaveCaption);
   }
-  if (!notSent.empty()) {
-    std::string list;
-    for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);
-    return Refuse(frontEnd, "These textures were not sent to the console: " + list + ".", std::nullopt);
-  }
+  if (!moved.empty())
+    frontEnd.ShowMessage({"These textures are no longer where the load found them (the game has moved on), and were "
+                          "not written: " + IndexList(moved) + ". Load the game's memory again to replace them.",
+                          std::nullopt, true});
+  if (notSentOut != nullptr) notSentOut->insert(notSentOut->end(), moved.begin(), moved.end());
+  if (!notSent.empty())
+    return Refuse(frontEnd, "These textures were not sent to " + source->Destination() + ": " + IndexList(notSent) + ".",
+                  std::nullopt);
+  if (!moved.empty()) return CommandOutcome::Refused;
   if (source->WritesNewFile()) frontEnd.SetStatus("Heads changed successfully!");
   return CommandOutcome::Done;
 }

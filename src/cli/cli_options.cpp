@@ -94,7 +94,8 @@ bool TakeSwitch(std::vector<std::string>& arguments, const std::string& flag) {
 
 void PrintUsage(std::ostream& out) {
   out << "usage: visograft-cli [--link LINK] [--wire-log FILE] [--sim-out FILE] COMMAND SOURCE [ARGS]\n"
-         "  SOURCE: a Project 64 save-state path, or the word console\n";
+         "  SOURCE: a Project 64 save-state path, or the word console\n"
+         "  SOURCE may be a running emulator: pid:PID, retroarch[:HOST:PORT], gdb[:HOST:PORT], running\n";
   out << "  SOURCE may be any save state: " << StateCodecNames(", ") << "\n"
          "  --game first|second --build E|P|other (before COMMAND): the game of a state without a ROM header\n"
          "  info SOURCE                 game, build, scan range and texture count\n"
@@ -108,7 +109,8 @@ void PrintUsage(std::ostream& out) {
          "                              fits any PNG or BMP to each face first\n"
          "  sample -o OUT.pj [--game first|second] [--build E|P|other] [--textures N] [--seed S]\n"
       << "         [--format " << StateCodecNames("|") << "]\n"
-      << "                              writes a synthetic save state with faces in it\n";
+      << "                              writes a synthetic save state with faces in it\n"
+      << "  launch -- EMULATOR [ARGS...]  starts an emulator so that a later run may read its memory\n";
 }
 
 }  // namespace visograft

@@ -11,6 +11,8 @@
 #include "common/text_format.h"
 #include "simulator/link_target.h"
 #include "console/console_source.h"
+#include "live/live_source_word.h"
+#include "textures/state_game.h"
 #include "simulator/simulated_console.h"
 
 namespace visograft {
@@ -36,8 +38,26 @@ std::optional<int> CliSourceContext::Load(const std::string& source) {
   if (source == kConsoleSource) return LoadConsole();
   if (!options_.wireLog.empty() || !options_.simOut.empty())
     return UsageError("--wire-log and --sim-out go with the console source.");
+  if (LooksLikeLiveSourceWord(source)) return LoadLive(source);
   if (auto refused = RefuseClashingFiles()) return refused;
   CommandOutcome outcome = LoadFromSaveState(*session_, frontEnd_, source);
+  if (outcome != CommandOutcome::Done) return kExitRefused;
+  return std::nullopt;
+}
+
+std::optional<int> CliSourceContext::LoadLive(const std::string& word) {
+  auto opened = OpenLiveSource(word, NameGameFrom(HoldsKnownGame));
+  if (!opened) {
+    frontEnd_.ShowMessage({opened.message(), std::nullopt, true});
+    return kExitRefused;
+  }
+  JobControl job;
+  job.progress = [this](uint64_t done, uint64_t total) {
+    frontEnd_.ShowProgress(Format("Reading the emulator: %llu%% of the range, %d textures found",
+                                  (unsigned long long)(total == 0 ? 100 : done * 100 / total), session_->TextureCount));
+  };
+  const CommandOutcome outcome = LoadFromSource(*session_, frontEnd_, std::move(opened.value()), "", &job);
+  frontEnd_.EndProgress();
   if (outcome != CommandOutcome::Done) return kExitRefused;
   return std::nullopt;
 }

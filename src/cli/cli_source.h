@@ -37,6 +37,8 @@ class CliSourceContext {
 
  private:
   std::optional<int> LoadConsole();
+  // A running emulator: pid:, retroarch, gdb: or running.
+  std::optional<int> LoadLive(const std::string& word);
   std::optional<int> RefuseClashingFiles();
 
   const CliOptions& options_;

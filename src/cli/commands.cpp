@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/session.h"
+#include "live/launch_emulator.h"
 #include "cli/cli_source.h"
 #include "cli/extract_folder.h"
 #include "cli/face_writer.h"
@@ -204,6 +205,17 @@ int RunSample(const CliOptions& options) {
     std::cerr << kApplicationName << ": " << written.message() << '\n';
     return kExitRefused;
   }
+  return kExitDone;
+}
+
+int RunLaunch(const std::vector<std::string>& words) {
+  if (words.size() < 2 || words[0] != "--") return UsageError("launch takes -- EMULATOR [ARGS...].");
+  auto started = LaunchEmulator(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!started) {
+    std::cerr << kApplicationName << ": " << started.message() << '\n';
+    return kExitRefused;
+  }
+  std::printf("pid: %d\n", int(started.value()));
   return kExitDone;
 }
 

@@ -9,6 +9,8 @@ int RunInfo(const CliOptions& options);
 int RunList(const CliOptions& options);
 int RunExtract(const CliOptions& options);
 int RunSample(const CliOptions& options);
+// launch -- EMULATOR ARGS...: starts an emulator so that a later run may read its memory.
+int RunLaunch(const std::vector<std::string>& words);
 int RunReplace(const CliOptions& options);
 
 // Prints "visograft-cli: <text>" and the usage to standard error; returns the usage status.

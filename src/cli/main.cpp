@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     PrintUsage(std::cout);
     return kExitDone;
   }
+  // launch takes the emulator's own command line as it stands, options and all.
+  if (!words.empty() && words[0] == "launch") return RunLaunch(std::vector<std::string>(words.begin() + 1, words.end()));
   std::string error;
   std::optional<CliOptions> options = ParseCliOptions(words, error);
   if (!options) return UsageError(error);

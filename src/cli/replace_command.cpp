@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "live/live_source_word.h"
 #include "app/replace_with_bitmap.h"
 #include "app/replace_with_picture.h"
 #include "app/session.h"
@@ -46,19 +47,21 @@ int Refuse(CliFrontEnd& frontEnd, const std::string& text) {
 // the command ends with a line of its own that says whether every texture arrived: on standard
 // output after the status when all did, else on the error stream after the list of those that
 // did not.
-int WriteToConsole(CliSourceContext& context) {
+int WriteInPlace(CliSourceContext& context) {
   Session& session = context.session();
   CliFrontEnd& frontEnd = context.frontEnd();
   const size_t total = BuildChangeList(session.Table(), session.TextureCount).size();
+  const std::string where = session.source->Destination();
   JobControl job;
-  job.progress = [&frontEnd](uint64_t done, uint64_t all) {
-    frontEnd.ShowProgress(Format("Writing to the console: %llu of %llu textures", (unsigned long long)done,
+  job.progress = [&frontEnd, &where](uint64_t done, uint64_t all) {
+    frontEnd.ShowProgress(Format("Writing to %s: %llu of %llu textures", where.c_str(), (unsigned long long)done,
                                  (unsigned long long)all));
   };
   std::vector<int> notSent;
   const CommandOutcome written = WriteNewTexturesToConsole(session, frontEnd, &job, &notSent);
   frontEnd.EndProgress();
-  const std::string reached = Format("%zu of %zu textures reached the console.", total - notSent.size(), total);
+  const std::string reached =
+      Format("%zu of %zu textures reached %s.", total - notSent.size(), total, where.c_str());
   if (written != CommandOutcome::Done) {
     if (!notSent.empty()) frontEnd.ShowMessage({reached, std::nullopt, true});
     else if (written != CommandOutcome::Refused) Refuse(frontEnd, "The new textures were not written.");
@@ -86,8 +89,10 @@ int RunReplace(const CliOptions& options) {
   const std::string source = arguments.front();
   arguments.erase(arguments.begin());
   const bool console = source == "console";
+  const bool live = LooksLikeLiveSourceWord(source);
   if (console && out) return UsageError("replace writes to the console itself; -o is for a save state.");
-  if (!console && !out) return UsageError("replace needs -o OUT.pj for a save state.");
+  if (live && out) return UsageError("replace writes into the running emulator itself; -o is for a save state.");
+  if (!console && !live && !out) return UsageError("replace needs -o OUT.pj for a save state.");
 
   std::vector<ReplacePair> pairs;
   for (const std::string& word : arguments) {
@@ -130,7 +135,7 @@ int RunReplace(const CliOptions& options) {
   }
 
   // Where the load came from decides, as in the window.
-  if (!session.source->WritesNewFile()) return WriteToConsole(context);
+  if (!session.source->WritesNewFile()) return WriteInPlace(context);
   CommandOutcome written = WriteNewTexturesToSaveState(session, frontEnd, *out);
   if (written == CommandOutcome::Refused) return context.Finish(kExitRefused);
   if (written != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, "The new textures were not written."));

@@ -22,6 +22,8 @@ NameGame NameGameFrom(HoldsGame holdsGame);
 class LiveSource : public MemorySource {
  public:
   bool WritesNewFile() const override { return false; }
+  bool GameRunsOn() const override { return true; }
+  std::string Destination() const override { return "the emulator"; }
   uint32_t MemorySize() const final { return size_; }
   // Zeros beyond the memory; false, with the reason kept and told, when bytes did not arrive.
   bool Read(uint32_t address, std::span<uint8_t> out) final;

@@ -87,6 +87,13 @@ class MemorySource {
     return std::nullopt;
   }
 
+  // Whether the game goes on running in this memory while it is written: the write-back then
+  // checks each texture's descriptor is still where the load found it, and reads back what it
+  // wrote.
+  virtual bool GameRunsOn() const { return false; }
+  // Where written bytes go, for messages: "the console", "the emulator".
+  virtual std::string Destination() const { return "the console"; }
+
   // Why a write-back for a game of this much memory will be refused, where that is known at
   // once (a file whose part after the memory image is missing): nothing when it may go ahead.
   virtual std::optional<std::string> WriteBackRefusal(uint32_t memorySize) const {
