@@ -134,6 +134,32 @@ Result<std::unique_ptr<SaveStateFile>> SaveStateFile::FromBytes(std::vector<uint
   return state;
 }
 
+Result<std::unique_ptr<SaveStateFile>> SaveStateFile::FromShared(std::shared_ptr<const uint8_t> data, size_t size,
+                                                                 const std::string& path, const HoldsGame& holdsGame) {
+  using R = Result<std::unique_ptr<SaveStateFile>>;
+  const std::span<const uint8_t> bytes(data.get(), size);
+  const std::span<const uint8_t> head = bytes.first(std::min(size, kInPlaceHeadBytes));
+  const StateCodec* sniffed = SniffStateCodec(head, size);
+  const StateCodec* codec = sniffed != nullptr ? sniffed : &kUnmarkedPj;
+  if (!codec->ReadsInPlace()) return FromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), path, holdsGame);
+  auto layout = codec->LocateInPlace(head, size, path);
+  if (!layout) return R::Fail(layout.message());
+  std::unique_ptr<SaveStateFile> state(new SaveStateFile());
+  state->codec_ = codec;
+  state->path_ = path;
+  state->byContent_ = sniffed != nullptr;
+  state->sizeOnDisk_ = size;
+  state->imageOffset_ = layout->memoryOffset;
+  state->trailerBytes_ = layout->trailerBytes;
+  state->romHeaderOffset_ = layout->romHeaderOffset;
+  state->size_ = std::min(size, layout->memoryOffset + kLargestUsefulTail);
+  state->memorySize_ = uint32_t(std::min<size_t>(state->size_ - std::min(state->size_, state->imageOffset_),
+                                                  size_t(kPhysicalAddressMask) + 1));
+  // Read only, whatever the pointer's type: the state never writes into its bytes.
+  state->data_ = std::const_pointer_cast<uint8_t>(std::move(data));
+  return state;
+}
+
 bool SaveStateFile::Ensure(size_t offset, size_t length) {
   if (!fd_ || length == 0) return true;
   const size_t end = std::min(size_, offset + length);

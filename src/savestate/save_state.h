@@ -28,6 +28,13 @@ class SaveStateFile final : public MemorySource {
   static Result<std::unique_ptr<SaveStateFile>> FromBytes(std::vector<uint8_t> bytes, const std::string& path = "",
                                                           const HoldsGame& holdsGame = {});
 
+  // The first size bytes that data points at, shared rather than copied, taken as FromBytes takes
+  // bytes: for a caller that keeps one buffer for many states (a fuzzer), and does not change it
+  // while the state is in use. A packed kind is unpacked from them as usual.
+  static Result<std::unique_ptr<SaveStateFile>> FromShared(std::shared_ptr<const uint8_t> data, size_t size,
+                                                           const std::string& path = "",
+                                                           const HoldsGame& holdsGame = {});
+
   std::string Kind() const override { return codec_->Name(); }
   bool WritesNewFile() const override { return true; }
   Result<std::optional<RomHeader>> ReadRomHeader() override;
