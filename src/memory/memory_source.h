@@ -87,6 +87,10 @@ class MemorySource {
     return std::nullopt;
   }
 
+  // Takes into this program's memory whatever of the source is still to be read, so that a file
+  // may go away; a failure when it is no longer what was loaded.
+  virtual Status HoldWhole() { return {}; }
+
   // Whether the game goes on running in this memory while it is written: the write-back then
   // checks each texture's descriptor is still where the load found it, and reads back what it
   // wrote.

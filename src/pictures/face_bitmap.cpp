@@ -78,13 +78,16 @@ Result<FaceBitmapResult> Index16(std::span<const uint8_t> file, const FaceBitmap
 
   std::array<uint16_t, kPaletteEntries> entries{};
   int count = 0;
+  // The index of each raw value seen so far, -1 for none: one look-up a pixel, where searching
+  // the entries cost a picture of 256 colours a million comparisons.
+  std::vector<int16_t> indexOf(size_t(1) << 16, -1);
   for (uint32_t t = 0; t < pixels; ++t) {
     uint16_t value = LoadLe16(file, dataOffset + 2 * size_t(StoredPixel(t, layout.size)));
     if (convert565) value = From565(value);
-    int found = 0;
-    while (found < count && entries[size_t(found)] != value) ++found;
-    if (found == count) {
+    int16_t& found = indexOf[value];
+    if (found < 0) {
       if (count == kPaletteEntries) return FaceBitmapResult::TooManyColors;
+      found = int16_t(count);
       entries[size_t(count++)] = value;
     }
     out.indices[t] = uint8_t(found);

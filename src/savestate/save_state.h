@@ -42,6 +42,7 @@ class SaveStateFile final : public MemorySource {
   bool Read(uint32_t address, std::span<uint8_t> out) override;
   bool Write(uint32_t address, std::span<const uint8_t> bytes) override;
   std::optional<View> ViewOf(uint32_t address, uint32_t length) override;
+  Status HoldWhole() override { return EnsureWhole(); }
   Status Commit(const CommitTarget& target) override;
   std::optional<std::string> WriteBackRefusal(uint32_t memorySize) const override;
   uint32_t PreferredReadSize() const override { return 256 * 1024; }

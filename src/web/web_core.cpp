@@ -110,7 +110,8 @@ CommandReport WebCore::Load(const std::string& fileName, std::optional<size_t> g
   const CommandOutcome outcome = LoadGameTextures(session_, frontEnd_, job);
   session_.recordMade = nullptr;
   if (frontEnd_.rebuildCount() != rebuilds) unwritten_.Forget();
-  // The session holds the bytes it read; the file would only be a second copy.
+  // The session takes the rest of the file into its memory; the file would only be a second copy.
+  if (session_.source != nullptr) (void)session_.source->HoldWhole();
   ::unlink(name.c_str());
   return Report(outcome);
 }

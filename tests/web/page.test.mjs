@@ -161,7 +161,8 @@ test('the page opens, replaces, fits and writes as the command-line tool does', 
   writeFileSync(join(folder, 'faces.zip'), zip.bytes);
   const unzip = spawnSync('unzip', ['-q', 'faces.zip', '-d', 'unzipped'], { cwd: folder, encoding: 'utf8' });
   assert.equal(unzip.status, 0, unzip.stderr);
-  const names = readdirSync(join(folder, 'stretched-faces')).sort();
+  // The pictures extract writes; the page's zip carries no faces.tsv manifest.
+  const names = readdirSync(join(folder, 'stretched-faces')).filter((name) => name !== 'faces.tsv').sort();
   assert.deepEqual(readdirSync(join(folder, 'unzipped')).sort(), names);
   for (const name of names)
     assert.deepEqual(readFileSync(join(folder, 'unzipped', name)), readFileSync(join(folder, 'stretched-faces', name)), name);
