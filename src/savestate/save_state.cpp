@@ -67,12 +67,7 @@ Result<std::unique_ptr<SaveStateFile>> ReadSaveStateFile(const std::string& path
     auto layout = codec->LocateInPlace(headBytes, fileSize, path);
     if (!layout) return R::Fail(layout.message());
     state->codec_ = codec;
-    state->imageOffset_ = layout->memoryOffset;
-    state->trailerBytes_ = layout->trailerBytes;
-    state->romHeaderOffset_ = layout->romHeaderOffset;
-    state->size_ = size_t(std::min<uint64_t>(fileSize, layout->memoryOffset + kLargestUsefulTail));
-    state->memorySize_ = uint32_t(std::min<uint64_t>(state->size_ - std::min(state->size_, state->imageOffset_),
-                                                      uint64_t(kPhysicalAddressMask) + 1));
+    state->TakeInPlaceLayout(layout.value(), size_t(std::min<uint64_t>(fileSize, SIZE_MAX)));
     state->data_ = AllocateBigBuffer(state->size_);
     state->chunkRead_.assign((state->size_ + kChunkBytes - 1) / kChunkBytes, false);
     state->fd_ = std::move(fd);
@@ -122,12 +117,9 @@ Result<std::unique_ptr<SaveStateFile>> SaveStateFile::FromBytes(std::vector<uint
   state->size_ = owner->size();
   state->data_ = std::shared_ptr<uint8_t>(owner, owner->data());
   if (state->codec_->ReadsInPlace()) {
-    // The plain layouts read as far as the bytes go, trailer and all.
-    state->size_ = std::min(state->size_, state->imageOffset_ + kLargestUsefulTail);
-    state->memorySize_ = uint32_t(std::min<size_t>(state->size_ - std::min(state->size_, state->imageOffset_),
-                                                    size_t(kPhysicalAddressMask) + 1));
     auto layout = state->codec_->LocateInPlace(head, bytes.size(), path);
-    state->trailerBytes_ = layout ? layout->trailerBytes : 0;
+    if (!layout) return R::Fail(layout.message());
+    state->TakeInPlaceLayout(layout.value(), state->size_);
   } else {
     state->memorySize_ = uint32_t(state->unpacked_.memorySize);
   }
@@ -149,15 +141,19 @@ Result<std::unique_ptr<SaveStateFile>> SaveStateFile::FromShared(std::shared_ptr
   state->path_ = path;
   state->byContent_ = sniffed != nullptr;
   state->sizeOnDisk_ = size;
-  state->imageOffset_ = layout->memoryOffset;
-  state->trailerBytes_ = layout->trailerBytes;
-  state->romHeaderOffset_ = layout->romHeaderOffset;
-  state->size_ = std::min(size, layout->memoryOffset + kLargestUsefulTail);
-  state->memorySize_ = uint32_t(std::min<size_t>(state->size_ - std::min(state->size_, state->imageOffset_),
-                                                  size_t(kPhysicalAddressMask) + 1));
+  state->TakeInPlaceLayout(layout.value(), size);
   // Read only, whatever the pointer's type: the state never writes into its bytes.
   state->data_ = std::const_pointer_cast<uint8_t>(std::move(data));
   return state;
+}
+
+void SaveStateFile::TakeInPlaceLayout(const InPlaceLayout& layout, size_t fileSize) {
+  imageOffset_ = layout.memoryOffset;
+  trailerBytes_ = layout.trailerBytes;
+  romHeaderOffset_ = layout.romHeaderOffset;
+  // The plain layouts read as far as the file goes, trailer and all, up to the highest address.
+  size_ = std::min(fileSize, layout.memoryOffset + kLargestUsefulTail);
+  memorySize_ = uint32_t(std::min<size_t>(size_ - std::min(size_, imageOffset_), size_t(kPhysicalAddressMask) + 1));
 }
 
 bool SaveStateFile::Ensure(size_t offset, size_t length) {

@@ -64,6 +64,8 @@ class SaveStateFile final : public MemorySource {
  private:
   friend Result<std::unique_ptr<SaveStateFile>> ReadSaveStateFile(const std::string& path, const HoldsGame& holdsGame);
   SaveStateFile() = default;
+  // Where a kind read in place keeps its parts, for a file of this size.
+  void TakeInPlaceLayout(const InPlaceLayout& layout, size_t fileSize);
   // The file's bytes [offset, offset + length), read from the file where not read yet.
   bool Ensure(size_t offset, size_t length);
   Status EnsureWhole();
