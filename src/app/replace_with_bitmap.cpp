@@ -27,7 +27,7 @@ std::string LowerCaseExtension(const std::string& path) {
 }  // namespace
 
 CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd) {
-  const int mark = frontEnd.SelectionMark();
+  const int mark = frontEnd.SelectedFace();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
 
   std::optional<std::string> path =

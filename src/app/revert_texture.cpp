@@ -3,7 +3,6 @@
 #include "app/front_end.h"
 #include "app/replace_with_picture.h"
 #include "app/session.h"
-#include "pictures/texture_bitmap.h"
 
 namespace visograft {
 
@@ -14,9 +13,7 @@ bool Restore(Session& session, int index) {
   if (!CanRevertTexture(session, index)) return false;
   TextureRecord& record = session.TextureTable[index];
   if (!session.originals.Restore(index, record)) return false;
-  if (session.cache.enabled())
-    (void)WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette,
-                             session.cache.CacheBitmapPath(index), record.format);
+  session.cache.WriteFace(index, record);
   return true;
 }
 
@@ -28,12 +25,12 @@ bool CanRevertTexture(const Session& session, int index) {
 }
 
 CommandOutcome RevertToOriginal(Session& session, FrontEnd& frontEnd) {
-  return RevertTexture(session, frontEnd, frontEnd.SelectionMark());
+  return RevertTexture(session, frontEnd, frontEnd.SelectedFace());
 }
 
 CommandOutcome RevertTexture(Session& session, FrontEnd& frontEnd, int index) {
   if (!Restore(session, index)) return CommandOutcome::Cancelled;
-  frontEnd.RebuildTextureList();
+  frontEnd.ShowFaces();
   return CommandOutcome::Done;
 }
 
@@ -41,7 +38,7 @@ CommandOutcome RevertAllChanges(Session& session, FrontEnd& frontEnd) {
   bool any = false;
   for (int i = 0; i < session.TextureCount && i < kTextureTableSize; ++i) any = Restore(session, i) || any;
   if (!any) return CommandOutcome::Cancelled;
-  frontEnd.RebuildTextureList();
+  frontEnd.ShowFaces();
   return CommandOutcome::Done;
 }
 

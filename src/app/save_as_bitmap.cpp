@@ -2,15 +2,15 @@
 
 #include "app/front_end.h"
 #include "app/session.h"
+#include "app/texture_cache.h"
 #include "common/file_io.h"
 #include "pictures/png_writer.h"
-#include "pictures/texture_bitmap.h"
 #include "pictures/texture_decode.h"
 
 namespace visograft {
 
 CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd) {
-  const int mark = frontEnd.SelectionMark();
+  const int mark = frontEnd.SelectedFace();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
   std::optional<std::string> path =
       frontEnd.ChooseFile(FacePictureFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"));
@@ -29,8 +29,7 @@ CommandOutcome SaveTextureAsBitmap(Session& session, FrontEnd& frontEnd, int mar
     }
     return CommandOutcome::Done;
   }
-  Status written = WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette, path,
-                                      record.format);
+  Status written = WriteFaceBitmap(record, path);
   if (!written) {
     frontEnd.ShowMessage({written.message(), "Save As Bitmap", true});
     return CommandOutcome::Refused;

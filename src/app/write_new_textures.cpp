@@ -150,7 +150,7 @@ CommandOutcome WriteNewTexturesToSource(Session& session, FrontEnd& frontEnd, co
     for (int index : notSent) list += (list.empty() ? "" : ", ") + std::to_string(index);
     return Refuse(frontEnd, "These textures were not sent to the console: " + list + ".", std::nullopt);
   }
-  if (source->WritesNewFile()) frontEnd.SetStatus("Heads changed successfully!");
+  if (source->WritesNewFile()) frontEnd.ShowStatus("Heads changed successfully!");
   return CommandOutcome::Done;
 }
 
@@ -167,7 +167,7 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
 std::variant<WriteRequest, CommandOutcome> AskWhereToWrite(Session& session, FrontEnd& frontEnd) {
   // The source of the last load decides, not the buttons as they stand now.
   if (session.source != nullptr && !session.source->WritesNewFile()) return WriteRequest{GameSource::Console, {}};
-  if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
+  if (frontEnd.ShownFaceCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
   // The loaded kind's own extension, so that its emulator finds the new file.
   const std::string extension = session.source ? SaveStateExtension(*session.source) : "pj";
   FileDialogOptions dialog = SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted." + extension);

@@ -18,6 +18,10 @@ struct JobControl {
   void Report(uint64_t done, uint64_t total) const {
     if (progress) progress(done, total);
   }
+  // From any thread: asks the job to stop.
+  void Cancel() { cancel.store(true); }
+  // Before the next job: nothing asked of it yet.
+  void Reset() { cancel.store(false); }
 };
 
 }  // namespace visograft

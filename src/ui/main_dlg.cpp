@@ -64,7 +64,7 @@ QImage CacheThumbnail(const std::string& path, int width, int height) {
 }  // namespace
 
 CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
-    : QDialog(parent), session_(session), dialogs_(dialogs) {
+    : QDialog(parent), dialogs_(dialogs) {
   InitUiResources();
   setObjectName("IDD_MAIN");
   setWindowTitle(kMainCaption);
@@ -75,8 +75,8 @@ CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
   font.setPointSize(kDialogFontPoints);
   setFont(font);
   m_hIcon = QIcon(QPixmap(":/visograft/face_icon.bmp"));
-  frontEnd_ = std::make_unique<QtFrontEnd>(*this, dialogs_);
-  job_ = new WindowJob(this);
+  job_ = new WindowJob(session, this);
+  frontEnd_ = std::make_unique<QtFrontEnd>(*this, dialogs_, *job_);
   connect(job_, &WindowJob::Finished, this, &CMainDlg::OnJobFinished);
   job_->Control().progress = [this](uint64_t done, uint64_t total) { OnJobProgress(done, total); };
 
@@ -92,10 +92,11 @@ CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
 CMainDlg::~CMainDlg() {
   // The job works on the session and reports through this window.
   WaitForJob();
-  session_.recordMade = nullptr;
+  Session& session = *IdleSession();
+  session.recordMade = nullptr;
   // The console reports through this window's front end; it must not outlive it.
-  session_.source.reset();
-  session_.openLink.reset();
+  session.source.reset();
+  session.openLink.reset();
 }
 
 void CMainDlg::CreateMenus() {
@@ -271,8 +272,9 @@ bool CMainDlg::OnInitDialog() {
   m_statusText = kChooseSourceText;
   m_sourceMode = int(GameSource::Emulator);
   UpdateData(false);
-  if (session_.ExeFolder.empty()) session_.ExeFolder = ExecutableFolder();
-  PrepareSettingsFile(session_.ExeFolder);
+  Session& session = *IdleSession();
+  if (session.ExeFolder.empty()) session.ExeFolder = ExecutableFolder();
+  PrepareSettingsFile(session.ExeFolder);
   m_textureList->setFocus(Qt::OtherFocusReason);
   return true;
 }
@@ -307,40 +309,41 @@ void CMainDlg::UpdateData(bool saveAndValidate) {
 }
 
 void CMainDlg::LoadGameTextures() {
-  if (JobRunning() || !MayDiscardUnwritten()) return;
+  Session* session = IdleSession();
+  if (!session || !MayDiscardUnwritten()) return;
   // The open dialog is asked here, before the job: the window is not busy while the user chooses.
   std::optional<LoadRequest> request = AskWhatToLoad(*frontEnd_);
   if (!request) return;
   loadedThumbnails_.assign(size_t(kTextureTableSize), QImage());
-  session_.recordMade = [this](int index) { OnRecordMade(index); };
-  StartJob(JobKind::Load, [this, request = *request](JobControl& control) {
-    return RunLoad(session_, *frontEnd_, request, &control);
+  session->recordMade = [this, session](int index) { OnRecordMade(*session, index); };
+  StartJob(JobKind::Load, [this, request = *request](Session& held, JobControl& control) {
+    return RunLoad(held, *frontEnd_, request, &control);
   });
 }
 
 void CMainDlg::WriteNewTextures() {
-  if (JobRunning()) return;
-  std::variant<WriteRequest, CommandOutcome> request = AskWhereToWrite(session_, *frontEnd_);
+  Session* session = IdleSession();
+  if (!session) return;
+  std::variant<WriteRequest, CommandOutcome> request = AskWhereToWrite(*session, *frontEnd_);
   if (!std::holds_alternative<WriteRequest>(request)) return;
-  StartJob(JobKind::Write, [this, request = std::get<WriteRequest>(request)](JobControl& control) {
-    return RunWrite(session_, *frontEnd_, request, &control);
+  StartJob(JobKind::Write, [this, request = std::get<WriteRequest>(request)](Session& held, JobControl& control) {
+    return RunWrite(held, *frontEnd_, request, &control);
   });
 }
 
 void CMainDlg::ReplaceWithBitmap() {
-  if (JobRunning()) return;
-  visograft::ReplaceWithBitmap(session_, *frontEnd_);
+  if (Session* session = IdleSession()) visograft::ReplaceWithBitmap(*session, *frontEnd_);
 }
 
 void CMainDlg::OnSaveAsBitmap() {
-  if (JobRunning()) return;
-  SaveAsBitmap(session_, *frontEnd_);
+  if (Session* session = IdleSession()) SaveAsBitmap(*session, *frontEnd_);
 }
 
 void CMainDlg::ReplaceWithPicture() {
-  if (JobRunning()) return;
+  Session* session = IdleSession();
+  if (!session) return;
   const int mark = m_textureList->SelectionMark();
-  if (mark < 0 || mark >= session_.TextureCount) return;
+  if (mark < 0 || mark >= session->TextureCount) return;
   QStringList patterns;
   for (const QByteArray& format : QImageReader::supportedImageFormats()) patterns << "*." + QString(format);
   const std::string list = patterns.join(' ').toStdString();
@@ -358,43 +361,46 @@ void CMainDlg::ReplaceWithPicture() {
                          this);
     return;
   }
-  FitPreviewDlg preview(session_.TextureTable[size_t(mark)], QImageToRgba(image), this);
+  FitPreviewDlg preview(session->TextureTable[size_t(mark)], QImageToRgba(image), this);
   dialogs_.RunModal(preview);
   if (preview.result() != QDialog::Accepted || !preview.HasFit()) return;
-  ReplaceTextureWithPixels(session_, *frontEnd_, mark, preview.Fitted());
+  ReplaceTextureWithPixels(*session, *frontEnd_, mark, preview.Fitted());
 }
 
 void CMainDlg::OnRevertToOriginal() {
-  if (JobRunning()) return;
-  RevertToOriginal(session_, *frontEnd_);
+  Session* session = IdleSession();
+  if (!session) return;
+  RevertToOriginal(*session, *frontEnd_);
   ShowTextureInfo();
 }
 
 void CMainDlg::OnRevertAllChanges() {
-  if (JobRunning()) return;
-  RevertAllChanges(session_, *frontEnd_);
+  Session* session = IdleSession();
+  if (!session) return;
+  RevertAllChanges(*session, *frontEnd_);
   ShowTextureInfo();
 }
 
-void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome(JobControl&)> command) {
+void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome(Session&, JobControl&)> command) {
   jobKind_ = kind;
   jobOutcome_ = CommandOutcome::Done;
   listRebuiltByJob_ = false;
   progressDone_ = 0;
   progressTotal_ = 0;
   // The command's own dialogs and messages come back to this thread through the front end.
-  job_->Start([this, command = std::move(command)] { jobOutcome_ = command(job_->Control()); });
+  job_->Start([this, command = std::move(command)](Session& held) { jobOutcome_ = command(held, job_->Control()); });
   ShowJobControls(true);
 }
 
-void CMainDlg::OnRecordMade(int index) {
-  // On the worker: record `index` and its cache bitmap are complete and stay as they are for
-  // the rest of the load. The thumbnail is made on the window's thread while the scan goes on.
-  const TextureRecord& record = session_.TextureTable[size_t(index)];
+void CMainDlg::OnRecordMade(const Session& held, int index) {
+  // On the worker, which holds the session: record `index` and its cache bitmap are complete and
+  // stay as they are for the rest of the load. The thumbnail is made on the window's thread
+  // while the scan goes on, from what is read here.
+  const TextureRecord& record = held.TextureTable[size_t(index)];
   const int width = record.width, height = record.height;
-  QMetaObject::invokeMethod(this, [this, index, width, height] {
+  QMetaObject::invokeMethod(this, [this, index, width, height, path = held.cache.CacheBitmapPath(index)] {
     if (index >= 0 && size_t(index) < loadedThumbnails_.size())
-      loadedThumbnails_[size_t(index)] = CacheThumbnail(session_.cache.CacheBitmapPath(index), width, height);
+      loadedThumbnails_[size_t(index)] = CacheThumbnail(path, width, height);
     texturesFound_ = index + 1;
     if (!progressPause_->isActive()) ShowProgress();
   }, Qt::QueuedConnection);
@@ -426,7 +432,8 @@ void CMainDlg::ShowProgress() {
 }
 
 void CMainDlg::OnJobFinished() {
-  session_.recordMade = nullptr;
+  Session& session = *IdleSession();
+  session.recordMade = nullptr;
   loadedThumbnails_.clear();
   progressPause_->stop();
   // Whatever the pause held back: the bar ends where the job did.
@@ -435,7 +442,7 @@ void CMainDlg::OnJobFinished() {
   // A load that reached its scan holds new records, none of them written; a write that
   // succeeded sent every replaced face as it is now.
   if (jobKind_ == JobKind::Load && listRebuiltByJob_) unwritten_.Forget();
-  if (jobKind_ == JobKind::Write && jobOutcome_ == CommandOutcome::Done) unwritten_.RememberWritten(session_);
+  if (jobKind_ == JobKind::Write && jobOutcome_ == CommandOutcome::Done) unwritten_.RememberWritten(session);
   ShowJobControls(false);
   if (endAfterJob_) {
     const int result = *endAfterJob_;
@@ -471,10 +478,15 @@ bool CMainDlg::CancelRequested() const { return job_->CancelFlag().load(); }
 
 void CMainDlg::WaitForJob() { job_->WaitUntilFinished(); }
 
-int CMainDlg::UnwrittenFaceCount() const { return JobRunning() ? 0 : unwritten_.Count(session_); }
+Session* CMainDlg::IdleSession() const { return job_->IdleSession(); }
+
+int CMainDlg::UnwrittenFaceCount() const {
+  const Session* session = IdleSession();
+  return session ? unwritten_.Count(*session) : 0;
+}
 
 bool CMainDlg::MayDiscardUnwritten() {
-  const int count = unwritten_.Count(session_);
+  const int count = UnwrittenFaceCount();
   if (count == 0) return true;
   return dialogs_.AskYesNo({Format("Discard the %d replaced faces that were not written?", count), std::nullopt, true},
                            this);
@@ -502,7 +514,7 @@ void CMainDlg::done(int result) {
     return;
   }
   if (!MayDiscardUnwritten()) return;
-  RemoveCacheFiles(session_);
+  RemoveCacheFiles(*IdleSession());
   QDialog::done(result);
 }
 
@@ -535,7 +547,8 @@ void CMainDlg::OnListDoubleClick() { ReplaceWithBitmap(); }
 void CMainDlg::OnListSelectionChange() { ShowTextureInfo(); }
 
 void CMainDlg::OnListRightClick() {
-  if (JobRunning() || session_.TextureCount == 0) return;
+  const Session* session = IdleSession();
+  if (!session || session->TextureCount == 0) return;
   if (m_textureList->SelectionMark() < 0) return;
   const QPoint at = QCursor::pos();
   QMenu popup(this);
@@ -544,7 +557,7 @@ void CMainDlg::OnListRightClick() {
   popup.addSeparator();
   popup.addAction(Action(ID_REPLACE_WITH_BITMAP));
   popup.addAction(Action(ID_REPLACE_WITH_PICTURE));
-  if (CanRevertTexture(session_, m_textureList->SelectionMark())) {
+  if (CanRevertTexture(*session, m_textureList->SelectionMark())) {
     popup.addSeparator();
     popup.addAction(Action(ID_REVERT_TO_ORIGINAL));
   }
@@ -553,9 +566,10 @@ void CMainDlg::OnListRightClick() {
 
 void CMainDlg::ShowTextureInfo() {
   // During a job the table is the worker's, and the status line shows the job's progress.
-  if (JobRunning()) return;
+  const Session* session = JobRunning() ? nullptr : IdleSession();
+  if (!session) return;
   int index = m_textureList->SelectionMark();
-  const int count = std::clamp(session_.TextureCount, 0, kTextureTableSize);
+  const int count = std::clamp(session->TextureCount, 0, kTextureTableSize);
   if (index < 0) {
     if (count == 0) {
       UpdateData(false);
@@ -567,26 +581,29 @@ void CMainDlg::ShowTextureInfo() {
     UpdateData(false);
     return;
   }
-  const TextureRecord& record = session_.TextureTable[size_t(index)];
+  const TextureRecord& record = session->TextureTable[size_t(index)];
   m_statusText =
       QString::fromStdString(Format("%d x %d - %d Colors", record.width, record.height, record.paletteCount));
   UpdateData(false);
 }
 
 void CMainDlg::RebuildTextureList() {
+  // Asked by a job's load, the session is lent back while the worker waits.
+  const Session* session = IdleSession();
+  if (!session) return;
   m_textureList->SetRedraw(false);
   SetUpImageList();
   if (m_textureList->ItemCount() > 0) m_textureList->DeleteAllItems();
-  const int count = std::clamp(session_.TextureCount, 0, kTextureTableSize);
+  const int count = std::clamp(session->TextureCount, 0, kTextureTableSize);
   m_imageList->SetImageCount(count);
   for (int i = 0; i < count; ++i) {
     // A running load has made most thumbnails already, from the same files; a cache bitmap that
     // is missing or unreadable leaves its image blank, and the list is still built whole, so
     // item i stays texture i.
     const bool made = size_t(i) < loadedThumbnails_.size() && !loadedThumbnails_[size_t(i)].isNull();
-    const TextureRecord& record = session_.TextureTable[size_t(i)];
+    const TextureRecord& record = session->TextureTable[size_t(i)];
     m_imageList->PutCell(i, made ? std::move(loadedThumbnails_[size_t(i)])
-                                 : CacheThumbnail(session_.cache.CacheBitmapPath(i), record.width, record.height));
+                                 : CacheThumbnail(session->cache.CacheBitmapPath(i), record.width, record.height));
     m_textureList->InsertItem(i, i);
     m_textureList->SetItemPosition(i, ThumbnailList::ItemPosition(i));
   }

@@ -110,6 +110,8 @@ class CMainDlg : public QDialog {
   void WaitForJob();
   // Replaced faces that were not written since the last load or successful write.
   int UnwrittenFaceCount() const;
+  // The session, or null while the window's job holds it: the one way the window reaches it.
+  Session* IdleSession() const;
 
   // The members bound to the controls.
   QString m_statusText;
@@ -133,11 +135,12 @@ class CMainDlg : public QDialog {
   void CentreOnScreen(QWidget& dialog) const;
 
   enum class JobKind { Load, Write };
-  void StartJob(JobKind kind, std::function<CommandOutcome(JobControl&)> command);
+  // command runs on the worker with the session, which the window cannot reach meanwhile.
+  void StartJob(JobKind kind, std::function<CommandOutcome(Session&, JobControl&)> command);
   void OnJobFinished();
   void ShowJobControls(bool running);
   // Called on the worker as each record of a load is complete.
-  void OnRecordMade(int index);
+  void OnRecordMade(const Session& held, int index);
   // Called on the worker with the job's progress: bytes of the range scanned, or bytes sent.
   void OnJobProgress(uint64_t done, uint64_t total);
   // The bar as the job stands now; then a pause before it shows anything newer.
@@ -146,7 +149,6 @@ class CMainDlg : public QDialog {
   // Asks before replaced faces that were not written are thrown away; true to go on.
   bool MayDiscardUnwritten();
 
-  Session& session_;
   DialogAnswerer& dialogs_;
   std::unique_ptr<QtFrontEnd> frontEnd_;
 

@@ -56,7 +56,7 @@ class WriteNewTexturesTest : public ::testing::Test {
 
   void SetCount(int count) {
     session.TextureCount = count;
-    frontEnd.itemCount = count;
+    frontEnd.shownFaceCount = count;
   }
 
   CommandOutcome WriteTo(const std::string& target) {
@@ -359,7 +359,7 @@ void LoadSample(Session& session, testing::FakeFrontEnd& frontEnd, const std::st
   frontEnd.fileAnswers.push_back(path);
   ASSERT_EQ(LoadGameTextures(session, frontEnd), CommandOutcome::Done);
   ASSERT_GT(session.TextureCount, 10);
-  frontEnd.itemCount = session.TextureCount;
+  frontEnd.shownFaceCount = session.TextureCount;
 }
 
 TEST(WriteNewTexturesSample, RewritingUnchangedTexturesOfEveryKindGivesTheSourceBack) {
@@ -443,7 +443,7 @@ class WriteToConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session.LoadedGame = GameKind::FirstGame;
-    frontEnd.sourceMode = int(GameSource::Emulator);  // the buttons do not decide, the last load does
+    frontEnd.chosenSource = GameSource::Emulator;  // the buttons do not decide, the last load does
   }
   Session session;
   RecordingConsole& console = Lend(session);

@@ -378,7 +378,7 @@ void MainWindowTest::missingOrUnreadableCacheBitmapLeavesItsImageBlank() {
   const QImage before4 = rig.window->Images()->Image(4);
   // The thumbnails come from the files, not from the textures in memory.
   PutFile(rig.CachePath(4), FileBytes(rig.CachePath(0)));
-  rig.window->frontEnd().RebuildTextureList();
+  rig.window->frontEnd().ShowFaces();
 
   QCOMPARE(rig.List()->ItemCount(), 13);
   QCOMPARE(rig.window->Images()->Image(2), ImageList::BlankCell());
@@ -840,12 +840,19 @@ void MainWindowTest::windowKeepsRunningDuringAConsoleLoad() {
   Rig rig;
   rig.Start();
   rig.PrepareConsoleLoad(13, 150);
-  int ticksDuringJob = 0;
+  int ticksDuringJob = 0, sessionReachedDuringJob = 0;
   QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ticksDuringJob += rig.window->JobRunning(); });
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ticksDuringJob += rig.window->JobRunning();
+    sessionReachedDuringJob += rig.window->JobRunning() && rig.window->IdleSession() != nullptr;
+  });
   timer.start(20);
-  std::vector<bool> boxDuringJob;
-  rig.dialogs.onMessage = [&](const ScriptedDialogs::Shown&) { boxDuringJob.push_back(rig.window->JobRunning()); };
+  std::vector<bool> boxDuringJob, sessionLentAtBox;
+  rig.dialogs.onMessage = [&](const ScriptedDialogs::Shown&) {
+    boxDuringJob.push_back(rig.window->JobRunning());
+    sessionLentAtBox.push_back(rig.window->IdleSession() != nullptr);
+  };
+  QVERIFY(rig.window->IdleSession() == &rig.session);
   rig.Run(ID_LOAD_GAME_TEXTURES);
 
   QCOMPARE(rig.Status(), QString("13 Textures Found."));
@@ -856,6 +863,11 @@ void MainWindowTest::windowKeepsRunningDuringAConsoleLoad() {
     QVERIFY(box.onWindowThread);
   }
   QCOMPARE(boxDuringJob, (std::vector<bool>{true, true}));
+  // The worker held the session while it ran, and lent it to the window only while it waited
+  // for the box; it is the window's again at the end.
+  QCOMPARE(sessionReachedDuringJob, 0);
+  QCOMPARE(sessionLentAtBox, (std::vector<bool>{true, true}));
+  QVERIFY(rig.window->IdleSession() == &rig.session);
   // Two pauses of 150 ms: a window that went on with its events saw the timer many times.
   QVERIFY2(ticksDuringJob >= 5, qPrintable(QString::number(ticksDuringJob)));
 }
