@@ -16,18 +16,23 @@ namespace visograft {
 inline constexpr const char* kApplicationName = "Visograft";
 
 struct FileDialogOptions {
-  enum class Kind { Open, Save };
+  enum class Kind { Open, Save, Folder };
+  // What is chosen, so that the dialog opens where the user last chose such a file and with
+  // the picture type chosen then.
+  enum class Subject { SaveState, FacePicture, Picture, FaceFolder };
   Kind kind = Kind::Open;
   std::string defaultExtension;  // without the dot, e.g. "pj"
   std::string initialName;       // e.g. "save.pj"
   std::string filter;            // "Description (*.ext)|*.ext|"
   bool hideReadOnly = true;
   bool promptOverwrite = false;
+  Subject subject = Subject::SaveState;
 };
 
 // The two kinds of file the program asks for, with the filters its dialogs show.
 inline FileDialogOptions BitmapFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
-  return {kind, "bmp", std::move(initialName), "Windows Bitmap (*.bmp)|*.bmp|", true, true};
+  return {kind, "bmp", std::move(initialName), "Windows Bitmap (*.bmp)|*.bmp|", true, true,
+          FileDialogOptions::Subject::FacePicture};
 }
 // A face as a bitmap or a PNG; the bitmap stays the first choice and the default extension.
 inline FileDialogOptions FacePictureFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
@@ -63,6 +68,12 @@ class FrontEnd {
   virtual int ShownFaceCount() = 0;
   // Shows the session's faces, each from its cache bitmap, in place of those shown before.
   virtual void ShowFaces() = 0;
+  // Face index was changed in place and its cache bitmap written anew: shows it, leaving the
+  // other faces and the user's place among them as they are.
+  virtual void ShowChangedFace(int index) {
+    (void)index;
+    ShowFaces();
+  }
   // The source the user chose for the next load; nothing when none is chosen.
   virtual std::optional<GameSource> ChosenSource() = 0;
   // Asked when a save state alone cannot tell which of these games it holds: the index of the

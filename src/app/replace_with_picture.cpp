@@ -21,7 +21,7 @@ Result<TexturePixels> FitPictureToTexture(const RgbaImage& picture, const Textur
 
 void ShowChangedTexture(Session& session, FrontEnd& frontEnd, int mark) {
   session.cache.WriteFace(mark, session.TextureTable[mark]);
-  frontEnd.ShowFaces();
+  frontEnd.ShowChangedFace(mark);
 }
 
 CommandOutcome ReplaceTextureWithPixels(Session& session, FrontEnd& frontEnd, int mark, const TexturePixels& pixels) {

@@ -8,7 +8,7 @@ namespace visograft {
 
 namespace {
 
-// Puts the record back and refreshes its cache bitmap, without rebuilding the list.
+// Puts the record back and writes its cache bitmap anew.
 bool Restore(Session& session, int index) {
   if (!CanRevertTexture(session, index)) return false;
   TextureRecord& record = session.TextureTable[index];
@@ -30,16 +30,18 @@ CommandOutcome RevertToOriginal(Session& session, FrontEnd& frontEnd) {
 
 CommandOutcome RevertTexture(Session& session, FrontEnd& frontEnd, int index) {
   if (!Restore(session, index)) return CommandOutcome::Cancelled;
-  frontEnd.ShowFaces();
+  frontEnd.ShowChangedFace(index);
   return CommandOutcome::Done;
 }
 
 CommandOutcome RevertAllChanges(Session& session, FrontEnd& frontEnd) {
   bool any = false;
-  for (int i = 0; i < session.TextureCount && i < kTextureTableSize; ++i) any = Restore(session, i) || any;
-  if (!any) return CommandOutcome::Cancelled;
-  frontEnd.ShowFaces();
-  return CommandOutcome::Done;
+  for (int i = 0; i < session.TextureCount && i < kTextureTableSize; ++i)
+    if (Restore(session, i)) {
+      frontEnd.ShowChangedFace(i);
+      any = true;
+    }
+  return any ? CommandOutcome::Done : CommandOutcome::Cancelled;
 }
 
 }  // namespace visograft

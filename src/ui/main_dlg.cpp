@@ -3,8 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QCursor>
-#include <QImageReader>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -31,11 +30,12 @@
 #include "ui/dialog_answerer.h"
 #include "ui/dialog_units.h"
 #include "ui/dib_image.h"
-#include "ui/fit_preview_dlg.h"
+#include "ui/face_view.h"
 #include "ui/image_list.h"
 #include "ui/qt_front_end.h"
 #include "ui/thumbnail_list.h"
 #include "ui/window_job.h"
+#include "ui/window_settings.h"
 
 // The resources live in a static library; they must be registered by hand.
 static void InitUiResources() { Q_INIT_RESOURCE(visograft); }
@@ -49,28 +49,18 @@ constexpr const char* kChooseSourceText = "Choose Console or Emulator and load g
 // Steps of the progress bar: finer than its width in pixels.
 constexpr int kProgressSteps = 1000;
 
-// The thumbnail of cache bitmap `path`, drawn at the record's size, rows and columns dropped
-// rather than blended. A cache bitmap that is missing or unreadable gives a blank cell.
-QImage CacheThumbnail(const std::string& path, int width, int height) {
-  CDib dib;
-  auto file = DiskDibFile::OpenForReading(path);
-  if (!file.ok() || dib.Read(file.value()) == 0) return ImageList::BlankCell();
-  QImage picture = DibToImage(dib);
-  if (!picture.isNull() && width > 0 && height > 0 && picture.size() != QSize(width, height))
-    picture = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  return ImageList::MakeCell(picture);
-}
-
 }  // namespace
 
-CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs) {
+CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, WindowSettings* settings, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs), settings_(settings) {
   InitUiResources();
   setObjectName("IDD_MAIN");
   setWindowTitle(kMainCaption);
-  // A fixed frame with caption, system menu and close box, without minimise or maximise box.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  // A frame that can be resized, maximised and minimised, like an editor's.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+  setAcceptDrops(true);
   QFont font = this->font();
   font.setPointSize(kDialogFontPoints);
   setFont(font);
@@ -83,11 +73,17 @@ CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
   CreateMenus();
   CreateControls();
   WireCommands();
-  const int menuHeight = menuBar_->sizeHint().height();
-  menuBar_->setGeometry(0, 0, DluX(335), menuHeight);
-  client_->setGeometry(0, menuHeight, DluX(335), DluY(209));
-  setFixedSize(DluX(335), menuHeight + DluY(209));
+  const bool largerView = settings_ != nullptr && settings_->LargerView();
+  Action(ID_LARGER_VIEW)->setChecked(largerView);
+  faceView_->setVisible(largerView);
+  const int pane = largerView ? FaceView::kPaneWidth + DluX(7) : 0;
+  setMinimumSize(TemplateSize() + QSize(pane, 0));
+  resize(TemplateSize() + QSize(pane, 0));
+  LayOut();
+  UpdateCommands();
 }
+
+QSize CMainDlg::TemplateSize() const { return {DluX(335), menuBar_->sizeHint().height() + DluY(209)}; }
 
 CMainDlg::~CMainDlg() {
   // The job works on the session and reports through this window.
@@ -112,6 +108,8 @@ void CMainDlg::CreateMenus() {
   };
   QMenu* file = menuBar_->addMenu("&File");
   file->addAction(make(ID_LOAD_GAME_TEXTURES, "&Load Game Textures", "ID_LOAD_GAME_TEXTURES"));
+  recentMenu_ = file->addMenu("Recent &Files");
+  recentMenu_->setObjectName("IDM_RECENT_FILES");
   file->addAction(make(ID_WRITE_NEW_TEXTURES, "&Write New Textures", "ID_WRITE_NEW_TEXTURES"));
   file->addAction(make(ID_REVERT_ALL_CHANGES, "Revert All Changes", "ID_REVERT_ALL_CHANGES"));
   file->addSeparator();
@@ -119,6 +117,18 @@ void CMainDlg::CreateMenus() {
   Action(ID_LOAD_GAME_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Action(ID_WRITE_NEW_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   Action(ID_QUIT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QMenu* edit = menuBar_->addMenu("&Edit");
+  edit->addAction(make(ID_UNDO, "&Undo", "ID_UNDO"));
+  edit->addAction(make(ID_REDO, "&Redo", "ID_REDO"));
+  edit->addSeparator();
+  edit->addAction(make(ID_GO_TO_FACE, "&Go to Face...", "ID_GO_TO_FACE"));
+  Action(ID_UNDO)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Action(ID_REDO)->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Action(ID_GO_TO_FACE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  QMenu* view = menuBar_->addMenu("&View");
+  view->addAction(make(ID_LARGER_VIEW, "&Larger View", "ID_LARGER_VIEW"));
+  Action(ID_LARGER_VIEW)->setCheckable(true);
+  Action(ID_LARGER_VIEW)->setShortcut(QKeySequence(Qt::Key_F4));
   QMenu* help = menuBar_->addMenu("&Help");
   help->addAction(make(ID_ABOUT, "&About", "ID_ABOUT"));
   // The right-click menu's commands; the menu itself is made each time it opens.
@@ -202,8 +212,38 @@ void CMainDlg::CreateControls() {
     if (progressBar_->value() != ProgressValue() || texturesShown_ != texturesFound_) ShowProgress();
   });
 
+  faceView_ = new FaceView(client_);
+  faceView_->hide();
+
+  for (QWidget* control : std::initializer_list<QWidget*>{loadSaveStateButton_, writeFileButton_, emulatorButton_,
+                                                          consoleButton_, progressBar_, cancelButton_})
+    bottomControls_.emplace_back(control, control->geometry());
+
   setTabOrder(m_textureList, emulatorButton_);
   setTabOrder(emulatorButton_, consoleButton_);
+}
+
+void CMainDlg::LayOut() {
+  const int menuHeight = menuBar_->sizeHint().height();
+  menuBar_->setGeometry(0, 0, width(), menuHeight);
+  client_->setGeometry(0, menuHeight, width(), height() - menuHeight);
+  // Beyond the template's size the list grows, and the row under it keeps to the bottom right.
+  const int pane = faceView_->isVisible() ? FaceView::kPaneWidth + DluX(7) : 0;
+  const int dx = std::max(0, client_->width() - DluX(335) - pane);
+  const int dy = std::max(0, client_->height() - DluY(209));
+  const QRect list = DluRect(7, 7, 317, 186).adjusted(0, 0, dx, dy);
+  m_textureList->setGeometry(list);
+  faceView_->setGeometry(list.right() + 1 + DluX(7), list.top(), FaceView::kPaneWidth, list.height());
+  for (const auto& [control, placed] : bottomControls_) control->setGeometry(placed.translated(dx + pane, dy));
+  // The status line ends where the job's bar begins, or else before the radio buttons.
+  const QRect label = DluRect(7, 194, 232, 10).translated(0, dy);
+  const int right = JobRunning() ? progressBar_->x() : std::min(label.right() + 1 + dx + pane, emulatorButton_->x());
+  statusLabel_->setGeometry(label.x(), label.y(), right - label.x(), label.height());
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayOut();
 }
 
 // Every command and list notification reaches its handler here, in this order.
@@ -229,6 +269,16 @@ void CMainDlg::WireCommands() {
   connect(Action(ID_REPLACE_WITH_PICTURE), &QAction::triggered, this, &CMainDlg::ReplaceWithPicture);
   connect(Action(ID_REVERT_TO_ORIGINAL), &QAction::triggered, this, &CMainDlg::OnRevertToOriginal);
   connect(Action(ID_REVERT_ALL_CHANGES), &QAction::triggered, this, &CMainDlg::OnRevertAllChanges);
+  connect(Action(ID_UNDO), &QAction::triggered, this, &CMainDlg::OnUndo);
+  connect(Action(ID_REDO), &QAction::triggered, this, &CMainDlg::OnRedo);
+  connect(Action(ID_GO_TO_FACE), &QAction::triggered, this, &CMainDlg::OnGoToFace);
+  connect(Action(ID_LARGER_VIEW), &QAction::toggled, this, &CMainDlg::OnLargerView);
+  connect(recentMenu_, &QMenu::aboutToShow, this, &CMainDlg::FillRecentFilesMenu);
+  connect(m_textureList, &ThumbnailList::MenuKeyPressed, this, &CMainDlg::OnListMenuKey);
+  m_textureList->SetToolTipSource([this](int index) {
+    const Session* session = IdleSession();
+    return session && !JobRunning() ? FaceInfo(*session, index) : QString();
+  });
   // Closing the window arrives as closeEvent.
   // Key down and item changed on the list.
   connect(m_textureList, &ThumbnailList::KeyDown, this, &CMainDlg::OnListSelectionChange);
@@ -275,6 +325,8 @@ bool CMainDlg::OnInitDialog() {
   Session& session = *IdleSession();
   if (session.ExeFolder.empty()) session.ExeFolder = ExecutableFolder();
   PrepareSettingsFile(session.ExeFolder);
+  // The size and place of the last run; else the template's size, centred as a dialog is.
+  if (settings_ != nullptr && !settings_->WindowGeometry().isEmpty()) restoreGeometry(settings_->WindowGeometry());
   m_textureList->setFocus(Qt::OtherFocusReason);
   return true;
 }
@@ -309,76 +361,45 @@ void CMainDlg::UpdateData(bool saveAndValidate) {
 }
 
 void CMainDlg::LoadGameTextures() {
-  Session* session = IdleSession();
-  if (!session || !MayDiscardUnwritten()) return;
+  if (!IdleSession() || !MayDiscardUnwritten([this] { LoadGameTextures(); })) return;
   // The open dialog is asked here, before the job: the window is not busy while the user chooses.
   std::optional<LoadRequest> request = AskWhatToLoad(*frontEnd_);
-  if (!request) return;
+  if (request) StartLoad(*request);
+}
+
+void CMainDlg::LoadFile(const std::string& path) {
+  if (!IdleSession() || !MayDiscardUnwritten([this, path] { LoadFile(path); })) return;
+  StartLoad(LoadRequest{GameSource::Emulator, path});
+}
+
+void CMainDlg::StartLoad(const LoadRequest& request) {
+  Session* session = IdleSession();
+  if (!session) return;
+  // Until the load shows its own progress, the status line must not speak of the last file.
+  statusBeforeLoad_ = statusLabel_->text();
+  m_statusText = request.source == GameSource::Console
+                     ? QString("Loading from the console...")
+                     : QString("Loading %1...").arg(QFileInfo(QString::fromStdString(request.path)).fileName());
+  UpdateData(false);
+  loadingText_ = m_statusText;
   loadedThumbnails_.assign(size_t(kTextureTableSize), QImage());
   session->recordMade = [this, session](int index) { OnRecordMade(*session, index); };
-  StartJob(JobKind::Load, [this, request = *request](Session& held, JobControl& control) {
+  StartJob(JobKind::Load, [this, request](Session& held, JobControl& control) {
     return RunLoad(held, *frontEnd_, request, &control);
   });
 }
 
 void CMainDlg::WriteNewTextures() {
   Session* session = IdleSession();
-  if (!session) return;
-  std::variant<WriteRequest, CommandOutcome> request = AskWhereToWrite(*session, *frontEnd_);
-  if (!std::holds_alternative<WriteRequest>(request)) return;
+  std::variant<WriteRequest, CommandOutcome> request =
+      session ? AskWhereToWrite(*session, *frontEnd_) : std::variant<WriteRequest, CommandOutcome>(CommandOutcome::Cancelled);
+  if (!std::holds_alternative<WriteRequest>(request)) {
+    afterWrite_ = nullptr;
+    return;
+  }
   StartJob(JobKind::Write, [this, request = std::get<WriteRequest>(request)](Session& held, JobControl& control) {
     return RunWrite(held, *frontEnd_, request, &control);
   });
-}
-
-void CMainDlg::ReplaceWithBitmap() {
-  if (Session* session = IdleSession()) visograft::ReplaceWithBitmap(*session, *frontEnd_);
-}
-
-void CMainDlg::OnSaveAsBitmap() {
-  if (Session* session = IdleSession()) SaveAsBitmap(*session, *frontEnd_);
-}
-
-void CMainDlg::ReplaceWithPicture() {
-  Session* session = IdleSession();
-  if (!session) return;
-  const int mark = m_textureList->SelectionMark();
-  if (mark < 0 || mark >= session->TextureCount) return;
-  QStringList patterns;
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) patterns << "*." + QString(format);
-  const std::string list = patterns.join(' ').toStdString();
-  FileDialogOptions options{FileDialogOptions::Kind::Open, "", "",
-                            "Pictures (" + list + ")|" + patterns.join(';').toStdString() + "|All Files (*)|*|",
-                            true, false};
-  std::optional<std::string> path = dialogs_.ChooseFile(options, this);
-  if (!path) return;
-  QImageReader reader(QString::fromStdString(*path));
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
-  if (image.isNull()) {
-    dialogs_.ShowMessage({*path + " cannot be read as a picture: " + reader.errorString().toStdString() + ".",
-                          "Replace With Picture", true},
-                         this);
-    return;
-  }
-  FitPreviewDlg preview(session->TextureTable[size_t(mark)], QImageToRgba(image), this);
-  dialogs_.RunModal(preview);
-  if (preview.result() != QDialog::Accepted || !preview.HasFit()) return;
-  ReplaceTextureWithPixels(*session, *frontEnd_, mark, preview.Fitted());
-}
-
-void CMainDlg::OnRevertToOriginal() {
-  Session* session = IdleSession();
-  if (!session) return;
-  RevertToOriginal(*session, *frontEnd_);
-  ShowTextureInfo();
-}
-
-void CMainDlg::OnRevertAllChanges() {
-  Session* session = IdleSession();
-  if (!session) return;
-  RevertAllChanges(*session, *frontEnd_);
-  ShowTextureInfo();
 }
 
 void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome(Session&, JobControl&)> command) {
@@ -441,20 +462,41 @@ void CMainDlg::OnJobFinished() {
   progressPause_->stop();
   // A load that reached its scan holds new records, none of them written; a write that
   // succeeded sent every replaced face as it is now.
-  if (jobKind_ == JobKind::Load && listRebuiltByJob_) unwritten_.Forget();
-  if (jobKind_ == JobKind::Write && jobOutcome_ == CommandOutcome::Done) unwritten_.RememberWritten(session);
+  if (jobKind_ == JobKind::Load && listRebuiltByJob_) {
+    unwritten_.Forget();
+    history_.Clear();
+    if (settings_ != nullptr && session.source != nullptr && session.source->WritesNewFile() &&
+        !session.LoadedStatePath.empty())
+      settings_->AddRecentFile(QFileInfo(QString::fromStdString(session.LoadedStatePath)).absoluteFilePath());
+  }
+  // A load that ended before its scan, having said nothing on the status line, leaves it as
+  // it was before.
+  if (jobKind_ == JobKind::Load && !listRebuiltByJob_ && statusLabel_->text() == loadingText_) {
+    m_statusText = statusBeforeLoad_;
+    UpdateData(false);
+  }
+  const bool written = jobKind_ == JobKind::Write && jobOutcome_ == CommandOutcome::Done;
+  if (written) unwritten_.RememberWritten(session);
   ShowJobControls(false);
+  // A write leaves every replaced face unmarked; a load shows its file in the caption.
+  for (int i = 0; i < m_textureList->ItemCount(); ++i) m_textureList->SetItemMarked(i, unwritten_.IsUnwritten(session, i));
+  // The status line keeps the job's last word.
+  UpdateCaption();
+  UpdateLargerView();
+  UpdateCommands();
   if (endAfterJob_) {
     const int result = *endAfterJob_;
     endAfterJob_.reset();
+    afterWrite_ = nullptr;
     done(result);
+    return;
   }
+  std::function<void()> next = std::move(afterWrite_);
+  afterWrite_ = nullptr;
+  if (written && next) next();
 }
 
 void CMainDlg::ShowJobControls(bool running) {
-  for (CommandId id : {ID_LOAD_GAME_TEXTURES, ID_WRITE_NEW_TEXTURES, ID_SAVE_AS_BITMAP, ID_REPLACE_WITH_BITMAP,
-                       ID_REPLACE_WITH_PICTURE, ID_REVERT_TO_ORIGINAL, ID_REVERT_ALL_CHANGES})
-    Action(id)->setEnabled(!running);
   loadSaveStateButton_->setEnabled(!running);
   writeFileButton_->setEnabled(!running);
   if (running) {
@@ -465,11 +507,10 @@ void CMainDlg::ShowJobControls(bool running) {
     progressBar_->setValue(0);
     cancelButton_->setEnabled(true);
   }
-  const QRect label = DluRect(7, 194, 232, 10);
-  statusLabel_->resize(running ? progressBar_->x() - label.x() : std::min(label.width(), emulatorButton_->x() - label.x()),
-                       statusLabel_->height());
   progressBar_->setVisible(running);
   cancelButton_->setVisible(running);
+  LayOut();
+  UpdateCommands();
 }
 
 bool CMainDlg::JobRunning() const { return job_->Running(); }
@@ -485,11 +526,19 @@ int CMainDlg::UnwrittenFaceCount() const {
   return session ? unwritten_.Count(*session) : 0;
 }
 
-bool CMainDlg::MayDiscardUnwritten() {
+bool CMainDlg::MayDiscardUnwritten(std::function<void()> next) {
   const int count = UnwrittenFaceCount();
   if (count == 0) return true;
-  return dialogs_.AskYesNo({Format("Discard the %d replaced faces that were not written?", count), std::nullopt, true},
-                           this);
+  enum { kWrite, kDiscard, kCancel };
+  const size_t answer = dialogs_.AskChoice({Format("Discard the %d replaced faces that were not written?", count),
+                                            std::nullopt, true},
+                                           {"Write New Textures", "Discard", "Cancel"}, this);
+  if (answer == kDiscard) return true;
+  if (answer == kWrite) {
+    afterWrite_ = std::move(next);
+    WriteNewTextures();
+  }
+  return false;
 }
 
 void CMainDlg::OnAbout() {
@@ -513,7 +562,11 @@ void CMainDlg::done(int result) {
     }
     return;
   }
-  if (!MayDiscardUnwritten()) return;
+  if (!MayDiscardUnwritten([this, result] { done(result); })) return;
+  if (settings_ != nullptr) {
+    settings_->SetWindowGeometry(saveGeometry());
+    settings_->SetLargerView(faceView_->isVisible());
+  }
   RemoveCacheFiles(*IdleSession());
   QDialog::done(result);
 }
@@ -538,82 +591,6 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);  // Escape ends the window through reject()
-}
-
-void CMainDlg::OnListClick() { ShowTextureInfo(); }
-
-void CMainDlg::OnListDoubleClick() { ReplaceWithBitmap(); }
-
-void CMainDlg::OnListSelectionChange() { ShowTextureInfo(); }
-
-void CMainDlg::OnListRightClick() {
-  const Session* session = IdleSession();
-  if (!session || session->TextureCount == 0) return;
-  if (m_textureList->SelectionMark() < 0) return;
-  const QPoint at = QCursor::pos();
-  QMenu popup(this);
-  popup.setObjectName("IDR_POPUP");
-  popup.addAction(Action(ID_SAVE_AS_BITMAP));
-  popup.addSeparator();
-  popup.addAction(Action(ID_REPLACE_WITH_BITMAP));
-  popup.addAction(Action(ID_REPLACE_WITH_PICTURE));
-  if (CanRevertTexture(*session, m_textureList->SelectionMark())) {
-    popup.addSeparator();
-    popup.addAction(Action(ID_REVERT_TO_ORIGINAL));
-  }
-  dialogs_.TrackPopupMenu(popup, at);
-}
-
-void CMainDlg::ShowTextureInfo() {
-  // During a job the table is the worker's, and the status line shows the job's progress.
-  const Session* session = JobRunning() ? nullptr : IdleSession();
-  if (!session) return;
-  int index = m_textureList->SelectionMark();
-  const int count = std::clamp(session->TextureCount, 0, kTextureTableSize);
-  if (index < 0) {
-    if (count == 0) {
-      UpdateData(false);
-      return;
-    }
-    index = count - 1;  // no mark: the last texture speaks for the list
-  }
-  if (index >= count) {
-    UpdateData(false);
-    return;
-  }
-  const TextureRecord& record = session->TextureTable[size_t(index)];
-  m_statusText =
-      QString::fromStdString(Format("%d x %d - %d Colors", record.width, record.height, record.paletteCount));
-  UpdateData(false);
-}
-
-void CMainDlg::RebuildTextureList() {
-  // Asked by a job's load, the session is lent back while the worker waits.
-  const Session* session = IdleSession();
-  if (!session) return;
-  m_textureList->SetRedraw(false);
-  SetUpImageList();
-  if (m_textureList->ItemCount() > 0) m_textureList->DeleteAllItems();
-  const int count = std::clamp(session->TextureCount, 0, kTextureTableSize);
-  m_imageList->SetImageCount(count);
-  for (int i = 0; i < count; ++i) {
-    // A running load has made most thumbnails already, from the same files; a cache bitmap that
-    // is missing or unreadable leaves its image blank, and the list is still built whole, so
-    // item i stays texture i.
-    const bool made = size_t(i) < loadedThumbnails_.size() && !loadedThumbnails_[size_t(i)].isNull();
-    const TextureRecord& record = session->TextureTable[size_t(i)];
-    m_imageList->PutCell(i, made ? std::move(loadedThumbnails_[size_t(i)])
-                                 : CacheThumbnail(session->cache.CacheBitmapPath(i), record.width, record.height));
-    m_textureList->InsertItem(i, i);
-    m_textureList->SetItemPosition(i, ThumbnailList::ItemPosition(i));
-  }
-  loadedThumbnails_.clear();
-  if (JobRunning()) {
-    // The scan has ended: the bar shows its last count, whatever its pause.
-    listRebuiltByJob_ = true;
-    ShowProgress();
-  }
-  m_textureList->SetRedraw(true);
 }
 
 }  // namespace visograft

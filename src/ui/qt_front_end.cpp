@@ -63,6 +63,10 @@ void QtFrontEnd::ShowFaces() {
   OnWindowThread([&] { window_.RebuildTextureList(); });
 }
 
+void QtFrontEnd::ShowChangedFace(int index) {
+  OnWindowThread([&] { window_.RefreshFace(index); });
+}
+
 std::optional<GameSource> QtFrontEnd::ChosenSource() {
   const int mode = OnWindowThread([&] {
     window_.UpdateData(true);

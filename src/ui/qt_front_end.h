@@ -22,6 +22,7 @@ class QtFrontEnd : public FrontEnd {
   int SelectedFace() override;
   int ShownFaceCount() override;
   void ShowFaces() override;
+  void ShowChangedFace(int index) override;
   std::optional<GameSource> ChosenSource() override;
   std::optional<size_t> ChooseGame(const std::vector<std::string>& candidates) override;
 

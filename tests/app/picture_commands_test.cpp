@@ -132,7 +132,7 @@ TEST_F(PictureCommandsTest, AFittedPictureReplacesTheTextureWithinItsColours) {
   EXPECT_EQ(session.TextureTable[0].changed, 1);
   EXPECT_FALSE(SamePicture(session.TextureTable[0], loaded[0]));
   EXPECT_NE(testing::ReadBytes(CachePath(0)), std::vector<uint8_t>{});
-  EXPECT_EQ(frontEnd.facesShown, 1);
+  EXPECT_EQ(frontEnd.changedFaces, std::vector<int>{0});
 
   // Pixels of another size are refused and leave the record as it is.
   auto other = FitPictureToTexture(picture, session.TextureTable[1], {});
@@ -154,12 +154,12 @@ TEST_F(PictureCommandsTest, RevertPutsBackWhatTheLoadFoundAfterAnyNumberOfReplac
   EXPECT_TRUE(CanRevertTexture(session, 1));
 
   frontEnd.selectedFace = 1;
-  const int shown = frontEnd.facesShown;
+  frontEnd.changedFaces.clear();
   ASSERT_EQ(RevertToOriginal(session, frontEnd), CommandOutcome::Done);
   EXPECT_TRUE(SamePicture(session.TextureTable[1], loaded[1]));
   EXPECT_EQ(session.TextureTable[1].changed, 0);
   EXPECT_EQ(testing::ReadBytes(CachePath(1)), cacheBefore);
-  EXPECT_EQ(frontEnd.facesShown, shown + 1);
+  EXPECT_EQ(frontEnd.changedFaces, std::vector<int>{1});
   // Nothing left to put back.
   EXPECT_EQ(RevertToOriginal(session, frontEnd), CommandOutcome::Cancelled);
   EXPECT_EQ(RevertAllChanges(session, frontEnd), CommandOutcome::Cancelled);

@@ -62,7 +62,7 @@ class ReplaceWithBitmapTest : public ::testing::Test {
     EXPECT_TRUE(std::equal(std::begin(now.palette), std::end(now.palette), std::begin(before.palette)));
     EXPECT_EQ(now.changed, before.changed);
     EXPECT_EQ(testing::ReadBytes(session.cache.CacheBitmapPath(index)), cacheBefore);
-    EXPECT_EQ(frontEnd.facesShown, 0);
+    EXPECT_TRUE(frontEnd.changedFaces.empty());
   }
 
   testing::TempDir dir;
@@ -205,7 +205,7 @@ TEST_F(ReplaceWithBitmapTest, StoresTheTextureMarksItAndRedrawsItsThumbnail) {
   auto expected = EncodeTextureBitmap(32, 32, 16, r.texels, r.palette, 0xC8);
   ASSERT_TRUE(expected.ok());
   EXPECT_EQ(testing::ReadBytes(session.cache.CacheBitmapPath(0)), expected.value());
-  EXPECT_EQ(frontEnd.facesShown, 1);
+  EXPECT_EQ(frontEnd.changedFaces, std::vector<int>{0});
 
   // A second replacement overwrites the first and keeps the mark.
   EXPECT_EQ(Replace(0, Uniform16(32, 32, 0x03E0)), CommandOutcome::Done);

@@ -38,6 +38,8 @@ class FakeFrontEnd : public FrontEnd {
     selectedFace = -1;
     if (textureCount) shownFaceCount = *textureCount;
   }
+  std::vector<int> changedFaces;  // each face shown after a change in place, in turn
+  void ShowChangedFace(int index) override { changedFaces.push_back(index); }
   std::optional<GameSource> ChosenSource() override { return chosenSource; }
   std::deque<std::optional<size_t>> gameAnswers;  // nullopt answers as "cancelled"
   std::vector<std::vector<std::string>> gameQuestions;
