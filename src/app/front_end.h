@@ -27,6 +27,9 @@ struct FileDialogOptions {
   bool hideReadOnly = true;
   bool promptOverwrite = false;
   Subject subject = Subject::SaveState;
+  // A file that must not be written over (the loaded save state): chosen, it is taken without
+  // the overwrite question, and the command refuses it with its own message.
+  std::string keepFile;
 };
 
 // The two kinds of file the program asks for, with the filters its dialogs show.

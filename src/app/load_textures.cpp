@@ -110,7 +110,9 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, CommandOutcome outcome
   hooks.beforeRecord = [&](int index, uint32_t cursor, uint32_t word) {
     if (firstGame && source.PacedLoad() && index % 7 == 0) {
       const uint32_t pause = SleepPauseMs(ReadSleepSetting(session.ExeFolder, frontEnd));
-      if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+      // A cancel ends the pause at once; the scan then stops at its next record.
+      if (pause != 0 && job != nullptr) job->Pause(std::chrono::milliseconds(pause));
+      else if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
     if (firstGame) frontEnd.ShowStatus(Format("%X %X", cursor, word));
   };

@@ -168,13 +168,20 @@ std::variant<WriteRequest, CommandOutcome> AskWhereToWrite(Session& session, Fro
   // The source of the last load decides, not the buttons as they stand now.
   if (session.source != nullptr && !session.source->WritesNewFile()) return WriteRequest{GameSource::Console, {}};
   if (frontEnd.ShownFaceCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
+  // Nothing to write is said before a name is asked for.
+  if (BuildChangeList(session.Table(), session.TextureCount).empty())
+    return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
   // The loaded kind's own extension, so that its emulator finds the new file.
   const std::string extension = session.source ? SaveStateExtension(*session.source) : "pj";
   FileDialogOptions dialog = SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted." + extension);
   dialog.defaultExtension = extension.substr(extension.rfind('.') + 1);
   if (extension != "pj") dialog.filter = EverySaveStateFilter() + "All files (*)|*|";
+  dialog.keepFile = session.LoadedStatePath;
   std::optional<std::string> target = frontEnd.ChooseFile(dialog);
   if (!target) return CommandOutcome::Cancelled;
+  // The loaded file is refused before the write starts, without first being offered for
+  // overwriting.
+  if (SameFile(*target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
   return WriteRequest{GameSource::Emulator, *target};
 }
 

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "common/file_identity.h"
 #include "ui/window_settings.h"
 
 namespace visograft {
@@ -159,18 +160,29 @@ std::optional<std::string> DesktopDialogs::ChooseFile(const FileDialogOptions& o
     return path;
   }
   const QString subject = SubjectKey(options.subject);
-  std::unique_ptr<QFileDialog> dialog =
-      settings_ != nullptr
-          ? MakeFileDialog(options, owner, settings_->LastFolder(subject), settings_->LastFilter(subject))
-          : MakeFileDialog(options, owner);
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-  const QString chosen = dialog->selectedFiles().first();
-  if (settings_ != nullptr) {
-    const bool folder = options.kind == FileDialogOptions::Kind::Folder;
-    settings_->RememberDialog(subject, folder ? chosen : QFileInfo(chosen).absolutePath(),
-                              folder ? QString() : dialog->selectedNameFilter());
+  // With a file to keep, the overwrite question comes after the check for that file, here.
+  const bool askOverwrite =
+      options.kind == FileDialogOptions::Kind::Save && options.promptOverwrite && !options.keepFile.empty();
+  for (;;) {
+    std::unique_ptr<QFileDialog> dialog =
+        settings_ != nullptr
+            ? MakeFileDialog(options, owner, settings_->LastFolder(subject), settings_->LastFilter(subject))
+            : MakeFileDialog(options, owner);
+    if (askOverwrite) dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = dialog->selectedFiles().first();
+    if (settings_ != nullptr) {
+      const bool folder = options.kind == FileDialogOptions::Kind::Folder;
+      settings_->RememberDialog(subject, folder ? chosen : QFileInfo(chosen).absolutePath(),
+                                folder ? QString() : dialog->selectedNameFilter());
+    }
+    if (askOverwrite && QFileInfo::exists(chosen) && !SameFileOnDisk(chosen.toStdString(), options.keepFile)) {
+      const Message question{QFileInfo(chosen).fileName().toStdString() + " already exists.\r\nDo you want to replace it?",
+                             dialog->windowTitle().toStdString(), true};
+      if (!AskYesNo(question, owner)) continue;  // back to the dialog, as Qt's own question does
+    }
+    return chosen.toStdString();
   }
-  return chosen.toStdString();
 }
 
 void DesktopDialogs::ShowMessage(const Message& message, QWidget* owner) {

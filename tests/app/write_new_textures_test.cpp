@@ -173,6 +173,7 @@ TEST_F(WriteNewTexturesTest, SaysWhyNothingWasWritten) {
   EXPECT_EQ(dialog.filter, "Project 64 Save State (*.pj)|*.pj|");
   EXPECT_TRUE(dialog.hideReadOnly);
   EXPECT_TRUE(dialog.promptOverwrite);
+  EXPECT_EQ(dialog.keepFile, sourcePath);  // the dialog takes it without asking to overwrite it
   ExpectNoNewFiles();
 }
 
@@ -199,7 +200,9 @@ TEST_F(WriteNewTexturesTest, WithoutChangesLeavesTheChosenFileAlone) {
   session.TextureTable[1].changed = 0;
   EXPECT_EQ(WriteTo(dir.File("new.pj")), CommandOutcome::Refused);
   ExpectOneMessage("No changes Detected.", "No Save");
+  EXPECT_TRUE(frontEnd.dialogs.empty());  // said before a name is asked for
   ExpectNoNewFiles();
+  frontEnd.fileAnswers.clear();
 
   const std::string existing = dir.File("existing.pj");
   testing::WriteBytes(existing, {1, 2, 3});

@@ -1,11 +1,14 @@
 // The real dialogs are built from the program's options and texts as the desktop shows them.
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <deque>
+#include <functional>
 
 #include "ui/desktop_dialogs.h"
 #include "ui/window_settings.h"
@@ -21,6 +24,7 @@ class DesktopDialogsTest : public QObject {
   void choosingTheBitmapOrPngFilterSetsTheExtension();
   void dialogsReturnToTheFolderAndTypeOfTheirKind();
   void choiceBoxDefaultsToTheFirstAndEscapesToTheLast();
+  void keptFileIsTakenBeforeTheOverwriteQuestion();
   void messageBoxShowsCaptionTextAndOkOnly();
   void questionBoxAsksYesOrNoWithNoAsDefault();
   void boxesAreWideEnoughForTheirCaption_data();
@@ -108,6 +112,69 @@ void DesktopDialogsTest::dialogsReturnToTheFolderAndTypeOfTheirKind() {
   FileDialogOptions folder;
   folder.kind = FileDialogOptions::Kind::Folder;
   QCOMPARE(MakeFileDialog(folder, nullptr, faces)->fileMode(), QFileDialog::Directory);
+}
+
+namespace {
+
+// Answers the modal windows as they open, one step each, and records their titles.
+struct ModalScript {
+  std::deque<std::function<void(QWidget&)>> steps;
+  QStringList titles;
+  QWidget* last = nullptr;
+  QTimer timer;
+
+  ModalScript() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == last || steps.empty()) return;
+      last = modal;
+      titles << modal->windowTitle();
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step(*modal);
+    });
+    timer.start(10);
+  }
+  static std::function<void(QWidget&)> Choose(const QString& path) {
+    return [path](QWidget& modal) {
+      auto& dialog = static_cast<QFileDialog&>(modal);
+      dialog.selectFile(path);
+      QMetaObject::invokeMethod(&dialog, "accept");
+    };
+  }
+};
+
+}  // namespace
+
+void DesktopDialogsTest::keptFileIsTakenBeforeTheOverwriteQuestion() {
+  QTemporaryDir dir;
+  const QString loaded = dir.filePath("loaded.pj"), other = dir.filePath("other.pj");
+  for (const QString& path : {loaded, other}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  FileDialogOptions options = SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted.pj");
+  options.keepFile = loaded.toStdString();
+  DesktopDialogs dialogs;
+  {
+    // The loaded file goes back to the command at once, with no question first.
+    ModalScript script;
+    script.steps.push_back(ModalScript::Choose(loaded));
+    QCOMPARE(dialogs.ChooseFile(options, nullptr), std::optional<std::string>(loaded.toStdString()));
+    QCOMPARE(script.titles.size(), 1);
+  }
+  {
+    // Another file that exists is asked about; No goes back to the dialog.
+    ModalScript script;
+    script.steps.push_back(ModalScript::Choose(other));
+    script.steps.push_back([](QWidget& modal) { static_cast<QMessageBox&>(modal).button(QMessageBox::No)->click(); });
+    script.steps.push_back([](QWidget& modal) { QMetaObject::invokeMethod(&modal, "reject"); });
+    QCOMPARE(dialogs.ChooseFile(options, nullptr), std::nullopt);
+    QCOMPARE(script.titles.size(), 3);
+    script.steps.push_back(ModalScript::Choose(other));
+    script.steps.push_back([](QWidget& modal) { static_cast<QMessageBox&>(modal).button(QMessageBox::Yes)->click(); });
+    QCOMPARE(dialogs.ChooseFile(options, nullptr), std::optional<std::string>(other.toStdString()));
+  }
 }
 
 void DesktopDialogsTest::choiceBoxDefaultsToTheFirstAndEscapesToTheLast() {

@@ -64,6 +64,8 @@ class EditorWindowTest : public QObject {
   void faceMenuOpensFromTheKeyboard();
   void unwrittenQuestionCanWriteFirst_data();
   void unwrittenQuestionCanWriteFirst();
+  void writeSaysNoChangesAndSameFileBeforeAnyQuestion();
+  void cancelEndsAConsoleLoadsPauseAtOnce();
 };
 
 void EditorWindowTest::resizedWindowGrowsTheGridAndKeepsTheRowBelow() {
@@ -414,6 +416,54 @@ void EditorWindowTest::unwrittenQuestionCanWriteFirst() {
     QCOMPARE(rig.session.LoadedStatePath, next);
     QCOMPARE(rig.Status(), QString("5 Textures Found."));
   }
+}
+
+void EditorWindowTest::writeSaysNoChangesAndSameFileBeforeAnyQuestion() {
+  Rig rig;
+  rig.Start();
+  const std::string sample = rig.Sample(8);
+  rig.Load(sample);
+  rig.Run(ID_WRITE_NEW_TEXTURES);
+  QCOMPARE(rig.dialogs.messages.back().text, QString("No changes Detected."));
+  QVERIFY(rig.dialogs.fileDialogs.size() == 1);  // the load's only
+
+  // The loaded file is named to the dialog as the one to keep, and refused as soon as chosen.
+  rig.ReplaceFace(3);
+  const auto before = FileBytes(sample);
+  rig.dialogs.fileAnswers.push_back(sample);
+  rig.window->Action(ID_WRITE_NEW_TEXTURES)->trigger();
+  QVERIFY(!rig.window->JobRunning());
+  QCOMPARE(rig.dialogs.fileDialogs.back().keepFile, sample);
+  QCOMPARE(rig.dialogs.messages.back().caption, QString("Need new filename"));
+  QCOMPARE(rig.dialogs.messages.back().text, QString("Same file!"));
+  QVERIFY(FileBytes(sample) == before);
+  QCOMPARE(rig.window->UnwrittenFaceCount(), 1);
+}
+
+void EditorWindowTest::cancelEndsAConsoleLoadsPauseAtOnce() {
+  Rig rig;
+  rig.Start();
+  rig.Load(rig.Sample(8, "previous.pj", 5));
+  rig.Click(2);
+  const QString before = rig.Status();
+  // The longest pause there is, before the first texture, without a value box.
+  rig.PrepareConsoleLoad(13, 60000, "sim", "\nShowSleep=0");
+  QString during;
+  QElapsedTimer sinceCancel;
+  QTimer::singleShot(300, [&] {
+    during = rig.Status();
+    QTest::mouseClick(rig.window->CancelButton(), Qt::LeftButton);
+    sinceCancel.start();
+  });
+  rig.Run(ID_LOAD_GAME_TEXTURES);
+  const qint64 waited = sinceCancel.elapsed();
+  qInfo("the load ended %lld ms after Cancel", static_cast<long long>(waited));
+  QVERIFY2(waited < 10000, qPrintable(QString::number(waited)));
+  // While it loaded, the status line spoke of the load, not of the face shown before.
+  QVERIFY(!during.isEmpty());
+  QVERIFY(during != before);
+  QVERIFY(rig.Status().endsWith("The load was cancelled; the list is incomplete."));
+  QVERIFY(rig.Simulator().InGame());
 }
 
 QTEST_MAIN(EditorWindowTest)

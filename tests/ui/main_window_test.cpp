@@ -612,11 +612,11 @@ void MainWindowTest::revertPutsFacesBackAndLeavesNothingToWrite() {
   QCOMPARE(int(rig.session.TextureTable[5].changed), 0);
   QCOMPARE(rig.window->Images()->Image(5), before5);
   QCOMPARE(rig.window->UnwrittenFaceCount(), 0);
-  // A write after the reverts has nothing to send.
-  rig.dialogs.fileAnswers.push_back(rig.Path("new.pj"));
+  // A write after the reverts has nothing to send, and says so before asking for a name.
+  const size_t fileDialogs = rig.dialogs.fileDialogs.size();
   rig.Run(ID_WRITE_NEW_TEXTURES);
   QVERIFY(rig.dialogs.Showed("No changes Detected."));
-  QVERIFY(!std::filesystem::exists(rig.Path("new.pj")));
+  QCOMPARE(rig.dialogs.fileDialogs.size(), fileDialogs);
 }
 
 void MainWindowTest::writeBeforeAnyLoadSaysNoFileIsOpen() {
@@ -1104,10 +1104,12 @@ void MainWindowTest::stateWithoutRomHeaderAsksWhichGame() {
   QCOMPARE(rig.Status(), QString("8 Textures Found."));
   QVERIFY(rig.session.LoadedGame == GameKind::FirstGame);
 
+  rig.ReplaceFace(3);
   rig.Run(ID_WRITE_NEW_TEXTURES);
   QCOMPARE(rig.dialogs.fileDialogs.back().initialName, std::string("visografted.state"));
 
   // Cancelled: nothing is loaded, and the window says why.
+  rig.dialogs.choiceAnswers.push_back(1);  // the replaced face is discarded
   rig.Load(rig.Path("both.state"));
   QCOMPARE(rig.dialogs.itemQuestions.size(), size_t(2));
   QCOMPARE(rig.dialogs.messages.size(), size_t(1));
