@@ -9,7 +9,7 @@ packages=(
   libspng-dev libimagequant-dev
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev libfuzzer-14-dev
-  zlib1g-dev libminizip-dev
+  zlib1g-dev libminizip-dev libssl-dev
   python3 zip unzip gzip
 )
 

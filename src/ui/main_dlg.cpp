@@ -113,6 +113,9 @@ void CMainDlg::CreateMenus() {
   file->addAction(make(ID_WRITE_NEW_TEXTURES, "&Write New Textures", "ID_WRITE_NEW_TEXTURES"));
   file->addAction(make(ID_REVERT_ALL_CHANGES, "Revert All Changes", "ID_REVERT_ALL_CHANGES"));
   file->addSeparator();
+  file->addAction(make(ID_SAVE_ALL_FACES, "Save &All Faces...", "ID_SAVE_ALL_FACES"));
+  file->addAction(make(ID_REPLACE_FROM_FOLDER, "Replace From F&older...", "ID_REPLACE_FROM_FOLDER"));
+  file->addSeparator();
   file->addAction(make(ID_QUIT, "&Quit", "ID_QUIT"));
   Action(ID_LOAD_GAME_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Action(ID_WRITE_NEW_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -273,6 +276,8 @@ void CMainDlg::WireCommands() {
   connect(Action(ID_REDO), &QAction::triggered, this, &CMainDlg::OnRedo);
   connect(Action(ID_GO_TO_FACE), &QAction::triggered, this, &CMainDlg::OnGoToFace);
   connect(Action(ID_LARGER_VIEW), &QAction::toggled, this, &CMainDlg::OnLargerView);
+  connect(Action(ID_SAVE_ALL_FACES), &QAction::triggered, this, &CMainDlg::OnSaveAllFaces);
+  connect(Action(ID_REPLACE_FROM_FOLDER), &QAction::triggered, this, &CMainDlg::OnReplaceFromFolder);
   connect(recentMenu_, &QMenu::aboutToShow, this, &CMainDlg::FillRecentFilesMenu);
   connect(m_textureList, &ThumbnailList::MenuKeyPressed, this, &CMainDlg::OnListMenuKey);
   m_textureList->SetToolTipSource([this](int index) {

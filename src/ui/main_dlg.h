@@ -59,6 +59,8 @@ enum CommandId : int {
   ID_REDO = 32781,
   ID_GO_TO_FACE = 32782,
   ID_LARGER_VIEW = 32783,
+  ID_SAVE_ALL_FACES = 32784,
+  ID_REPLACE_FROM_FOLDER = 32785,
 };
 
 inline constexpr const char* kMainCaption = "Combined Visograft V1.0";
@@ -98,6 +100,9 @@ class CMainDlg : public QDialog {
   void OnRedo();
   void OnGoToFace();
   void OnLargerView(bool shown);
+  // Every face into a folder, with faces.tsv; a folder's pictures back as one step.
+  void OnSaveAllFaces();
+  void OnReplaceFromFolder();
   // A picture dropped on face index: taken as it is when it fits the face, else fitted to it
   // in the preview.
   void DropPicture(int index, const std::string& path);
@@ -220,7 +225,7 @@ class CMainDlg : public QDialog {
   QRadioButton* emulatorButton_ = nullptr;
   QRadioButton* consoleButton_ = nullptr;
   QButtonGroup* sourceGroup_ = nullptr;
-  QAction* actions_[ID_LARGER_VIEW - ID_LOAD_GAME_TEXTURES + 1] = {};
+  QAction* actions_[ID_REPLACE_FROM_FOLDER - ID_LOAD_GAME_TEXTURES + 1] = {};
   QMenu* recentMenu_ = nullptr;
   FaceView* faceView_ = nullptr;
   // The controls below the list as the template places them, for LayOut.

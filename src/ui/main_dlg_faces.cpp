@@ -190,6 +190,8 @@ void CMainDlg::UpdateCommands() {
     Action(id)->setEnabled(idle);
   recentMenu_->setEnabled(idle);
   Action(ID_GO_TO_FACE)->setEnabled(faces);
+  Action(ID_SAVE_ALL_FACES)->setEnabled(faces);
+  Action(ID_REPLACE_FROM_FOLDER)->setEnabled(faces);
   Action(ID_UNDO)->setEnabled(idle && history_.CanUndo());
   Action(ID_REDO)->setEnabled(idle && history_.CanRedo());
   Action(ID_UNDO)->setText(history_.CanUndo() ? QString("&Undo %1").arg(QString::fromStdString(history_.UndoName()))

@@ -7,7 +7,7 @@
 #include "app/load_textures.h"
 #include "app/session.h"
 #include "pictures/png_reader.h"
-#include "support/fake_front_end.h"
+#include "support/loaded_session.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -17,14 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kPictureFixtures = fs::path(__FILE__).parent_path().parent_path() / "pictures" / "fixtures";
-
-std::unique_ptr<Session> Load(const std::string& path) {
-  auto session = std::make_unique<Session>();
-  testing::FakeFrontEnd frontEnd;
-  frontEnd.fileAnswers.push_back(path);
-  EXPECT_EQ(LoadGameTextures(*session, frontEnd), CommandOutcome::Done) << path;
-  return session;
-}
 
 class PictureCliTest : public ::testing::Test {
  protected:
@@ -93,7 +85,7 @@ TEST_F(PictureCliTest, AFaceReplacedFromABitmapIsAnOpaquePngThatComesBackExactly
 void ExpectFittedFaces(const std::string& state, const std::string& folder, const std::vector<int>& records) {
   auto extracted = testing::RunCli({"extract", state, "-o", folder, "--format", "png"});
   ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
-  auto session = Load(state);
+  auto session = testing::LoadState(state);
   for (int i : records) {
     char name[32];
     std::snprintf(name, sizeof name, "/face-%04d.png", i);

@@ -2,6 +2,8 @@
 // numbered and marked, the larger view, undo and redo, going to a face, recent files, drops,
 // and the face menu from the keyboard.
 #include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -13,9 +15,14 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "app/face_folder.h"
+#include "pictures/png_writer.h"
+#include "pictures/texture_decode.h"
+#include "ui/desktop_dialogs.h"
 #include "ui/dialog_units.h"
 #include "ui/face_view.h"
 #include "ui/fit_preview_dlg.h"
+#include "ui/save_all_faces_dlg.h"
 #include "ui/window_rig.h"
 
 using namespace visograft;
@@ -65,6 +72,7 @@ class EditorWindowTest : public QObject {
   void unwrittenQuestionCanWriteFirst_data();
   void unwrittenQuestionCanWriteFirst();
   void writeSaysNoChangesAndSameFileBeforeAnyQuestion();
+  void tenFacesFromAFolderInFiveActions();
   void cancelEndsAConsoleLoadsPauseAtOnce();
 };
 
@@ -464,6 +472,63 @@ void EditorWindowTest::cancelEndsAConsoleLoadsPauseAtOnce() {
   QVERIFY(during != before);
   QVERIFY(rig.Status().endsWith("The load was cancelled; the list is incomplete."));
   QVERIFY(rig.Simulator().InGame());
+}
+
+// The modder's day: every face saved, ten edited, and put into another save state of the game
+// where they sit at other numbers, in five actions of the window.
+void EditorWindowTest::tenFacesFromAFolderInFiveActions() {
+  QTemporaryDir config;
+  WindowSettings settings(config.filePath("visograft.ini"));
+  Rig rig(&settings);
+  rig.Start();
+  rig.Load(rig.Sample(40, "first.pj", 3));
+  const QString folder = QString::fromStdString(rig.Path("faces"));
+  rig.dialogs.onModal = [&](QDialog& dialog) {
+    auto* save = qobject_cast<SaveAllFacesDlg*>(&dialog);
+    QVERIFY(save != nullptr);
+    QCOMPARE(save->Folder(), QString::fromStdString(rig.Path("first-faces")));  // beside the loaded file
+    save->FolderEdit()->setText(folder);
+    save->PngButton()->setChecked(true);
+    save->accept();
+  };
+  rig.Run(ID_SAVE_ALL_FACES);
+  rig.dialogs.onModal = nullptr;
+  QCOMPARE(rig.Status(), QString("40 faces saved in %1.").arg(folder));
+  QVERIFY(QFileInfo::exists(folder + "/faces.tsv"));
+  // The folder dialog of Replace From Folder opens where the faces were saved.
+  QCOMPARE(settings.LastFolder(SubjectKey(FileDialogOptions::Subject::FaceFolder)), folder);
+  std::vector<std::vector<uint8_t>> edited;
+  for (int face = 10; face < 20; ++face) {
+    auto pixels = DecodeTexture(rig.session.TextureTable[size_t(face)]);
+    QVERIFY(pixels.ok());
+    for (uint16_t& entry : pixels.value().palette) entry ^= 0x0842;
+    edited.push_back(EncodeTexturePng(pixels.value()).value());
+    PutFile(rig.Path("faces/face-00" + std::to_string(face) + ".png"), edited.back());
+  }
+  rig.Load(rig.Sample(40, "second.pj", 3, 10));  // faces 10 to 19 are its 0 to 9
+
+  const size_t files = rig.dialogs.fileDialogs.size(), boxes = rig.dialogs.messages.size();
+  rig.dialogs.fileAnswers = {folder.toStdString(), rig.Path("second-new.pj")};
+  rig.Run(ID_REPLACE_FROM_FOLDER);  // 1: the command, 2: the folder it offers, 3: the summary's OK
+  rig.Run(ID_WRITE_NEW_TEXTURES);   // 4: the command, 5: the name it offers
+  const size_t actions = 2 + (rig.dialogs.fileDialogs.size() - files) + (rig.dialogs.messages.size() - boxes);
+  QCOMPARE(actions, size_t(5));
+  const ScriptedDialogs::Shown& summary = rig.dialogs.messages[boxes];
+  QCOMPARE(summary.caption, QString("Replace From Folder"));
+  QVERIFY2(summary.text.startsWith(QString("10 faces replaced from %1: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9.").arg(folder)),
+           qPrintable(summary.text));
+  QCOMPARE(rig.Status(), QString("Heads changed successfully!"));
+  for (int n = 0; n < 10; ++n) {
+    auto now = DecodeTexture(rig.session.TextureTable[size_t(n)]);
+    QVERIFY(now.ok());
+    QVERIFY2(EncodeTexturePng(now.value()).value() == edited[size_t(n)], qPrintable(QString::number(n)));
+  }
+  QCOMPARE(int(rig.session.TextureTable[10].changed), 0);
+
+  // The folder is one step: one undo takes all ten back.
+  QCOMPARE(rig.window->Action(ID_UNDO)->text(), QString("&Undo Replace From Folder"));
+  rig.Run(ID_UNDO);
+  for (int n = 0; n < 10; ++n) QCOMPARE(int(rig.session.TextureTable[size_t(n)].changed), 0);
 }
 
 QTEST_MAIN(EditorWindowTest)

@@ -186,7 +186,7 @@ void MainWindowTest::windowHasItsCaptionMenusAndLayout() {
     return texts;
   };
   QCOMPARE(entries(0), (QStringList{"&Load Game Textures", "Recent &Files", "&Write New Textures", "Revert All Changes",
-                                    "-", "&Quit"}));
+                                    "-", "Save &All Faces...", "Replace From F&older...", "-", "&Quit"}));
   QCOMPARE(entries(1), (QStringList{"&Undo", "&Redo", "-", "&Go to Face..."}));
   QCOMPARE(entries(2), (QStringList{"&Larger View"}));
   QCOMPARE(entries(3), (QStringList{"&About"}));

@@ -97,10 +97,11 @@ struct Rig {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
   }
-  std::string Sample(int textures, const std::string& name = "sample.pj", uint64_t seed = 1) {
+  std::string Sample(int textures, const std::string& name = "sample.pj", uint64_t seed = 1, int firstFace = 0) {
     SampleOptions options;
     options.textures = textures;
     options.seed = seed;
+    options.firstFace = firstFace;
     auto bytes = MakeSampleSaveState(options);
     if (!bytes.ok()) qFatal("%s", bytes.message().c_str());
     PutFile(Path(name), bytes.value());
