@@ -80,7 +80,9 @@ class CollectingFrontEnd : public FrontEnd {
   explicit CollectingFrontEnd(FrontEnd& inner) : inner_(inner) {}
   std::vector<Message> messages;
 
-  std::optional<std::string> ChooseFile(const FileDialogOptions& options) override { return inner_.ChooseFile(options); }
+  std::optional<std::string> ChooseFile(const FileDialogOptions& options) override {
+    return inner_.ChooseFile(options);
+  }
   void ShowMessage(const Message& message) override { messages.push_back(message); }
   void ShowStatus(const std::string& text) override { inner_.ShowStatus(text); }
   int SelectedFace() override { return inner_.SelectedFace(); }
@@ -126,11 +128,12 @@ void MatchByNumber(const Session& session, const std::map<int, std::vector<std::
 }
 
 void MatchByManifest(const Session& session, const std::map<int, std::vector<std::string>>& pictures,
-                       std::vector<FaceManifestRow> rows, FolderMatch& match) {
+                     std::vector<FaceManifestRow> rows, FolderMatch& match) {
   // The faces of the load by the digest of their picture as the load found it, in face order:
   // the k-th row of a digest goes to the k-th face of it, so that faces shown twice stay apart.
   std::map<std::string, std::vector<int>> faces;
-  for (int i = 0; i < FaceCount(session); ++i) faces[OriginalFaceSha256(session.LoadedGame, Original(session, i))].push_back(i);
+  for (int i = 0; i < FaceCount(session); ++i)
+    faces[OriginalFaceSha256(session.LoadedGame, Original(session, i))].push_back(i);
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.face < b.face; });
   std::map<std::string, size_t> taken;
   std::set<std::string> named;
@@ -219,14 +222,16 @@ FolderReplacement ReplaceFromFolder(Session& session, FrontEnd& frontEnd, const 
   for (const FolderPicture& picture : match.pictures) {
     CollectingFrontEnd collector(frontEnd);
     const std::string path = match.folder + "/" + picture.file;
-    const CommandOutcome outcome = fit ? ReplaceTextureWithPictureFile(session, collector, picture.face, path, fitOptions)
-                                       : ReplaceTextureWithBitmap(session, collector, picture.face, path);
+    const CommandOutcome outcome =
+        fit ? ReplaceTextureWithPictureFile(session, collector, picture.face, path, fitOptions)
+            : ReplaceTextureWithBitmap(session, collector, picture.face, path);
     if (outcome == CommandOutcome::Done) {
       result.replaced.push_back(picture);
       continue;
     }
     result.refused.push_back(
-        {picture.file, picture.face, collector.messages.empty() ? "it was not taken." : OneLine(collector.messages.front().text)});
+        {picture.file, picture.face,
+         collector.messages.empty() ? "it was not taken." : OneLine(collector.messages.front().text)});
   }
   return result;
 }
@@ -243,7 +248,8 @@ std::string DescribeReplacement(const FolderMatch& match, const FolderReplacemen
     text += (i == 0 ? ": " : ", ") + std::to_string(replacement.replaced[i].face);
   if (replacement.replaced.size() > kListed) text += ", ...";
   text += ".";
-  if (match.unchanged > 0) text += Format("\r\n%d pictures are as they were saved, and were left out.", match.unchanged);
+  if (match.unchanged > 0)
+    text += Format("\r\n%d pictures are as they were saved, and were left out.", match.unchanged);
   auto list = [&](const char* heading, const std::vector<FolderNote>& notes) {
     if (notes.empty()) return;
     text += std::string("\r\n\r\n") + heading;

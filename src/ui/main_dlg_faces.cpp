@@ -278,14 +278,10 @@ void CMainDlg::ReplaceWithPicture() {
   const int mark = m_textureList->SelectionMark();
   if (mark < 0 || mark >= session->TextureCount) return;
   const QStringList patterns = PicturePatterns();
-  FileDialogOptions options{FileDialogOptions::Kind::Open,
-                            "",
-                            "",
-                            "Pictures (" + patterns.join(' ').toStdString() + ")|" + patterns.join(';').toStdString() +
-                                "|All Files (*)|*|",
-                            true,
-                            false,
-                            FileDialogOptions::Subject::Picture};
+  FileDialogOptions options;
+  options.filter = "Pictures (" + patterns.join(' ').toStdString() + ")|" + patterns.join(';').toStdString() +
+                   "|All Files (*)|*|";
+  options.subject = FileDialogOptions::Subject::Picture;
   std::optional<std::string> path = dialogs_.ChooseFile(options, this);
   if (path) ReplaceWithPictureFile(mark, *path);
 }
