@@ -223,6 +223,15 @@ std::optional<LoadRequest> AskWhatToLoad(FrontEnd& frontEnd) {
 
 CommandOutcome RunLoad(Session& session, FrontEnd& frontEnd, const LoadRequest& request, JobControl* job) {
   if (request.source == GameSource::Console) return LoadFromConsole(session, frontEnd, job);
+  if (request.source == GameSource::RunningEmulator) {
+    auto source = request.openSource ? request.openSource()
+                                     : Result<std::unique_ptr<MemorySource>>::Fail("No running emulator was chosen.");
+    if (!source) {
+      frontEnd.ShowMessage({source.message(), std::nullopt, true});
+      return CommandOutcome::Refused;
+    }
+    return LoadFromSource(session, frontEnd, std::move(source.value()), "", job);
+  }
   return LoadFromSaveState(session, frontEnd, request.path, job);
 }
 

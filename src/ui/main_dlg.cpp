@@ -111,6 +111,8 @@ void CMainDlg::CreateMenus() {
   };
   QMenu* file = menuBar_->addMenu("&File");
   file->addAction(make(ID_LOAD_GAME_TEXTURES, "&Load Game Textures", "ID_LOAD_GAME_TEXTURES"));
+  file->addAction(
+      make(ID_LOAD_FROM_RUNNING_EMULATOR, "Load From &Running Emulator...", "ID_LOAD_FROM_RUNNING_EMULATOR"));
   recentMenu_ = file->addMenu("Recent &Files");
   recentMenu_->setObjectName("IDM_RECENT_FILES");
   file->addAction(make(ID_WRITE_NEW_TEXTURES, "&Write New Textures", "ID_WRITE_NEW_TEXTURES"));
@@ -281,6 +283,7 @@ void CMainDlg::WireCommands() {
   connect(Action(ID_LARGER_VIEW), &QAction::toggled, this, &CMainDlg::OnLargerView);
   connect(Action(ID_SAVE_ALL_FACES), &QAction::triggered, this, &CMainDlg::OnSaveAllFaces);
   connect(Action(ID_REPLACE_FROM_FOLDER), &QAction::triggered, this, &CMainDlg::OnReplaceFromFolder);
+  connect(Action(ID_LOAD_FROM_RUNNING_EMULATOR), &QAction::triggered, this, &CMainDlg::OnLoadFromRunningEmulator);
   connect(recentMenu_, &QMenu::aboutToShow, this, &CMainDlg::FillRecentFilesMenu);
   connect(m_textureList, &ThumbnailList::MenuKeyPressed, this, &CMainDlg::OnListMenuKey);
   m_textureList->SetToolTipSource([this](int index) {
@@ -385,8 +388,8 @@ void CMainDlg::StartLoad(const LoadRequest& request) {
   if (!session) return;
   // Until the load shows its own progress, the status line must not speak of the last file.
   statusBeforeLoad_ = statusLabel_->text();
-  m_statusText = request.source == GameSource::Console
-                     ? QString("Loading from the console...")
+  m_statusText = request.source == GameSource::Console           ? QString("Loading from the console...")
+                 : request.source == GameSource::RunningEmulator ? QString("Loading from the emulator...")
                      : QString("Loading %1...").arg(QFileInfo(QString::fromStdString(request.path)).fileName());
   UpdateData(false);
   loadingText_ = m_statusText;

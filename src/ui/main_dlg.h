@@ -61,6 +61,8 @@ enum CommandId : int {
   ID_LARGER_VIEW = 32783,
   ID_SAVE_ALL_FACES = 32784,
   ID_REPLACE_FROM_FOLDER = 32785,
+  ID_LOAD_FROM_RUNNING_EMULATOR = 32786,
+  kLastCommand = ID_LOAD_FROM_RUNNING_EMULATOR,
 };
 
 inline constexpr const char* kMainCaption = "Combined Visograft V1.0";
@@ -89,6 +91,9 @@ class CMainDlg : public QDialog {
   void LoadGameTextures();
   // The load of that save state, as if chosen in the open dialog (a recent file, a drop).
   void LoadFile(const std::string& path);
+  // The emulators of the user's that hold a game, and RetroArch's and ares's servers on this
+  // machine, offered in a list; the one chosen is loaded from, and written into.
+  void OnLoadFromRunningEmulator();
   void WriteNewTextures();
   void ReplaceWithBitmap();
   // A picture of any size Qt can read, fitted to the texture in a preview the user accepts.
@@ -225,7 +230,7 @@ class CMainDlg : public QDialog {
   QRadioButton* emulatorButton_ = nullptr;
   QRadioButton* consoleButton_ = nullptr;
   QButtonGroup* sourceGroup_ = nullptr;
-  QAction* actions_[ID_REPLACE_FROM_FOLDER - ID_LOAD_GAME_TEXTURES + 1] = {};
+  QAction* actions_[kLastCommand - ID_LOAD_GAME_TEXTURES + 1] = {};
   QMenu* recentMenu_ = nullptr;
   FaceView* faceView_ = nullptr;
   // The controls below the list as the template places them, for LayOut.

@@ -178,7 +178,7 @@ void CMainDlg::UpdateCommands() {
   const Session* session = JobRunning() ? nullptr : IdleSession();
   const bool idle = session != nullptr;
   const bool faces = idle && session->TextureCount > 0;
-  for (CommandId id : {ID_LOAD_GAME_TEXTURES, ID_WRITE_NEW_TEXTURES, ID_SAVE_AS_BITMAP, ID_REPLACE_WITH_BITMAP,
+  for (CommandId id : {ID_LOAD_GAME_TEXTURES, ID_LOAD_FROM_RUNNING_EMULATOR, ID_WRITE_NEW_TEXTURES, ID_SAVE_AS_BITMAP, ID_REPLACE_WITH_BITMAP,
                        ID_REPLACE_WITH_PICTURE, ID_REVERT_TO_ORIGINAL, ID_REVERT_ALL_CHANGES})
     Action(id)->setEnabled(idle);
   recentMenu_->setEnabled(idle);

@@ -53,6 +53,9 @@ class ScriptedDialogs : public DialogAnswerer {
 
   std::vector<bool> fileDialogsOnWindowThread;
   std::deque<std::optional<size_t>> itemAnswers;  // none left: cancelled
+  // When set, answers every list instead of itemAnswers: for lists whose order a test cannot know.
+  std::function<std::optional<size_t>(const std::vector<std::string>& items)> itemChooser;
+  std::vector<std::string> itemTexts;  // the question asked with each list
   std::vector<std::vector<std::string>> itemQuestions;
 
   std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget*) override {
@@ -101,8 +104,10 @@ class ScriptedDialogs : public DialogAnswerer {
     return answer;
   }
 
-  std::optional<size_t> ChooseItem(const Message&, const std::vector<std::string>& items, QWidget*) override {
+  std::optional<size_t> ChooseItem(const Message& question, const std::vector<std::string>& items, QWidget*) override {
     itemQuestions.push_back(items);
+    itemTexts.push_back(question.text);
+    if (itemChooser) return itemChooser(items);
     if (itemAnswers.empty()) return std::nullopt;
     auto answer = itemAnswers.front();
     itemAnswers.pop_front();

@@ -2,6 +2,7 @@
 // scripted dialogs, the window), and the small files the window tests make.
 #pragma once
 
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
