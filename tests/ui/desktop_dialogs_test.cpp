@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -139,6 +140,10 @@ struct ModalScript {
     return [path](QWidget& modal) {
       auto& dialog = static_cast<QFileDialog&>(modal);
       dialog.selectFile(path);
+      // While its folder is still being read, the dialog may not have taken the selection yet:
+      // the name goes into its edit line as a user would type it.
+      dialog.setDirectory(QFileInfo(path).absolutePath());
+      if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(path).fileName());
       QMetaObject::invokeMethod(&dialog, "accept");
     };
   }
