@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/extract_folder.h"
 #include "app/face_manifest.h"
 #include "app/front_end.h"
 #include "app/replace_with_bitmap.h"
@@ -163,23 +164,25 @@ void MatchByManifest(const Session& session, const std::map<int, std::vector<std
 
 }  // namespace
 
-Status SaveAllFaces(const Session& session, const std::string& folder, FacePictureType type) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (!fs::is_directory(folder, error))
-    return Status::Fail("The folder " + folder + " cannot be made" + (error ? ": " + error.message() : "") + ".");
-  std::vector<FaceManifestRow> rows;
+Result<std::vector<std::string>> SaveAllFaces(const Session& session, const std::string& folder, FacePictureType type,
+                                              bool overwrite) {
+  using R = Result<std::vector<std::string>>;
+  // The folder an extract writes: nothing followed out of it, nothing of the user's lost.
+  auto opened = ExtractFolder::Open(folder, overwrite, nullptr, nullptr);
+  if (!opened) return R::Fail(opened.message());
+  ExtractFolder& faces = *opened.value();
   for (int i = 0; i < FaceCount(session); ++i) {
-    const TextureRecord& record = session.TextureTable[size_t(i)];
-    auto bytes = EncodeFacePicture(record, type);
-    if (!bytes) return Status::Fail(Format("Face %d cannot be saved: %s", i, bytes.message().c_str()));
+    auto bytes = EncodeFacePicture(session.TextureTable[size_t(i)], type);
+    if (!bytes) return R::Fail(Format("Face %d cannot be saved: %s", i, bytes.message().c_str()));
     const std::string name = FaceFileName(i, type);
-    if (Status written = WriteFileAtomically(folder + "/" + name, bytes.value()); !written) return written;
-    rows.push_back(FaceManifestRowFor(session.LoadedGame, i, Original(session, i), name, bytes.value()));
+    if (Status written =
+            faces.WriteFace(name, bytes.value(),
+                            FaceManifestRowFor(session.LoadedGame, i, Original(session, i), name, bytes.value()));
+        !written)
+      return R::Fail(written.message());
   }
-  const std::string manifest = FormatFaceManifest(rows);
-  return WriteFileAtomically(folder + "/" + kFaceManifestName,
-                             std::span(reinterpret_cast<const uint8_t*>(manifest.data()), manifest.size()));
+  // Told to write over the faces there, it writes over those it saves and leaves the rest.
+  return faces.Finish(!overwrite);
 }
 
 bool FolderHoldsFaces(const std::string& folder) {

@@ -20,9 +20,13 @@ struct Session;
 enum class FacePictureType { Bmp, Png };
 
 // Every face of the session as folder/face-NNNN.bmp (or .png) and folder/faces.tsv naming them,
-// each with the digest of the face as the load found it. The folder is made when missing; every
-// file is written whole or not at all.
-Status SaveAllFaces(const Session& session, const std::string& folder, FacePictureType type);
+// each with the digest of the face as the load found it, written as extract writes a folder
+// (extract_folder.h): the folder is made when missing, every file is written whole or not at
+// all, and a file there is replaced only when an earlier run vouches for it. overwrite: the
+// user chose to write over the face files there, whatever wrote them; those the save does not
+// write then stay. Gives the sentences that say which files were kept and why.
+Result<std::vector<std::string>> SaveAllFaces(const Session& session, const std::string& folder, FacePictureType type,
+                                              bool overwrite = false);
 // Whether the folder holds a face picture or a faces.tsv that SaveAllFaces would write over.
 bool FolderHoldsFaces(const std::string& folder);
 

@@ -37,15 +37,21 @@ void CMainDlg::OnSaveAllFaces() {
   dialogs_.RunModal(dialog);
   if (dialog.result() != QDialog::Accepted || dialog.Folder().isEmpty()) return;
   const std::string chosen = dialog.Folder().toStdString();
-  if (FolderHoldsFaces(chosen) &&
+  const bool holdsFaces = FolderHoldsFaces(chosen);
+  if (holdsFaces &&
       !dialogs_.AskYesNo({chosen + " holds faces already. Save these over them?", "Save All Faces", true}, this))
     return;
   if (settings_ != nullptr)
     settings_->RememberDialog(key, dialog.Folder(), dialog.Type() == FacePictureType::Png ? kPngFilter : kBitmapFilter);
-  if (Status saved = SaveAllFaces(*session, chosen, dialog.Type()); !saved) {
+  auto saved = SaveAllFaces(*session, chosen, dialog.Type(), holdsFaces);
+  if (!saved) {
     dialogs_.ShowMessage({saved.message(), "Save All Faces", true}, this);
     return;
   }
+  // Only a folder or another file of the user's standing under a face's name is ever kept.
+  std::string kept;
+  for (const std::string& sentence : saved.value()) kept += (kept.empty() ? "" : "\r\n") + sentence;
+  if (!kept.empty()) dialogs_.ShowMessage({kept, "Save All Faces", true}, this);
   m_statusText = QString::fromStdString(Format("%d faces saved in %s.", session->TextureCount, chosen.c_str()));
   UpdateData(false);
 }

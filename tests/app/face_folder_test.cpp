@@ -150,6 +150,38 @@ TEST_F(FaceFolderTest, FacesShownTwiceKeepTheirOrderAndTheRestGoesByNumberWithou
   EXPECT_EQ(match.value().notInState[0].reason, "this load has no face 77.");
 }
 
+// A save into a folder it did not write keeps what is the user's there and follows no link out
+// of it; told to write over the faces, it replaces a link as a link and leaves other faces be.
+TEST_F(FaceFolderTest, SaveAllFacesKeepsTheUsersFilesAndFollowsNoLink) {
+  auto session = LoadSample(3);
+  std::filesystem::create_directories(Folder());
+  const std::string outside = dir.File("outside.txt");
+  WriteBytes(outside, {'m', 'i', 'n', 'e'});
+  std::filesystem::create_symlink(outside, Picture(0));
+  WriteBytes(Picture(1), {'e', 'd', 'i', 't'});
+  WriteBytes(Picture(7), {'o', 't', 'h', 'e', 'r'});
+
+  auto kept = SaveAllFaces(*session, Folder(), FacePictureType::Png);
+  ASSERT_TRUE(kept.ok()) << kept.message();
+  std::string said;
+  for (const std::string& sentence : kept.value()) said += sentence + "\n";
+  EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
+  EXPECT_NE(said.find("face-0001.png"), std::string::npos) << said;
+  EXPECT_EQ(ReadBytes(outside), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_TRUE(std::filesystem::is_symlink(Picture(0)));
+  EXPECT_EQ(ReadBytes(Picture(1)), (std::vector<uint8_t>{'e', 'd', 'i', 't'}));
+  EXPECT_EQ(ReadBytes(Picture(2)), EditedPng(session->TextureTable[2], 0));
+
+  auto over = SaveAllFaces(*session, Folder(), FacePictureType::Png, true);
+  ASSERT_TRUE(over.ok()) << over.message();
+  EXPECT_TRUE(over.value().empty());
+  EXPECT_EQ(ReadBytes(outside), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_FALSE(std::filesystem::is_symlink(Picture(0)));
+  EXPECT_EQ(ReadBytes(Picture(0)), EditedPng(session->TextureTable[0], 0));
+  EXPECT_EQ(ReadBytes(Picture(1)), EditedPng(session->TextureTable[1], 0));
+  EXPECT_EQ(ReadBytes(Picture(7)), (std::vector<uint8_t>{'o', 't', 'h', 'e', 'r'}));
+}
+
 TEST_F(FaceFolderTest, RefusalsAreCollectedOneLineEachAndABadFolderIsRefused) {
   auto session = LoadSample(6);
   ASSERT_TRUE(SaveAllFaces(*session, Folder(), FacePictureType::Bmp));

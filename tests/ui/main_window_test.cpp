@@ -185,7 +185,8 @@ void MainWindowTest::windowHasItsCaptionMenusAndLayout() {
       texts << (action->isSeparator() ? QString("-") : action->text());
     return texts;
   };
-  QCOMPARE(entries(0), (QStringList{"&Load Game Textures", "Recent &Files", "&Write New Textures", "Revert All Changes",
+  QCOMPARE(entries(0), (QStringList{"&Load Game Textures", "Load From &Running Emulator...", "Recent &Files",
+                                    "&Write New Textures", "Revert All Changes",
                                     "-", "Save &All Faces...", "Replace From F&older...", "-", "&Quit"}));
   QCOMPARE(entries(1), (QStringList{"&Undo", "&Redo", "-", "&Go to Face..."}));
   QCOMPARE(entries(2), (QStringList{"&Larger View"}));
