@@ -75,11 +75,12 @@ inline std::vector<uint8_t> BootedImage() {
 }
 
 // The stand-in emulator (standin_emulator.cpp) as a child process, under a name of the test's
-// choosing, ended when the test is done with it.
+// choosing, holding image (little-endian words), ended when the test is done with it.
 class StandIn {
  public:
-  explicit StandIn(std::vector<std::string> options = {}, const std::string& name = "standin_emulator") {
-    WriteBytes(dir_.File("image.bin"), SampleImage());
+  explicit StandIn(std::vector<std::string> options = {}, const std::string& name = "standin_emulator",
+                   const std::vector<uint8_t>& image = SampleImage()) {
+    WriteBytes(dir_.File("image.bin"), image);
     std::filesystem::create_symlink(VISOGRAFT_STANDIN_PATH, dir_.path() / name);
     const std::string program = (dir_.path() / name).string();
     std::vector<std::string> arguments = {program, dir_.File("image.bin")};
