@@ -45,15 +45,17 @@ TEST(PictureFile, ReadsEveryBitmapLayoutAndPngsTheTopRowFirst) {
 }
 
 // Rows a run-length bitmap leaves unwritten (here the top two, after its end mark) show the
-// first colour, and a row like the one before it is told apart from one that only starts so.
+// first colour, as an index beyond the colour table does; a row like the one before it is told
+// apart from one that only starts so.
 TEST(PictureFile, RunLengthRowsLeftUnwrittenShowTheFirstColour) {
-  // The bottom row blue; the next unwritten for 3 pixels, then green; the end.
-  const std::vector<uint8_t> runs = {6, 2, 0, 0, 0, 2, 3, 0, 3, 1, 0, 0, 0, 1};
-  const auto file =
-      testing::MakeBitmap(8, 6, 4, testing::ColourTable({0xFF0000, 0x00FF00, 0x0000FF}), runs, 1 /* RLE8 */);
+  // The bottom row blue, then index 7 of 3 colours; the next unwritten for 3 pixels, then green;
+  // the end.
+  const std::vector<uint8_t> runs = {4, 2, 2, 7, 0, 0, 0, 2, 3, 0, 3, 1, 0, 0, 0, 1};
+  auto file = testing::MakeBitmap(8, 6, 4, testing::ColourTable({0xFF0000, 0x00FF00, 0x0000FF}), runs, 1 /* RLE8 */);
+  testing::PutLe32(file, 46, 3);  // colours used
   auto picture = DecodePictureFile(file);
   ASSERT_TRUE(picture.ok()) << picture.message();
-  const char* rows[] = {"RRRRRR", "RRRRRR", "RRRGGG", "BBBBBB"};  // the top row first
+  const char* rows[] = {"RRRRRR", "RRRRRR", "RRRGGG", "BBBBRR"};  // the top row first
   std::string got;
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 6; ++x) {
