@@ -140,6 +140,14 @@ class StandIn {
     if (ReadLine() != "dumped") throw std::runtime_error("the stand-in did not dump its memory");
     return ReadBytes(path);
   }
+  // A hash of every byte the stand-in mapped outside the block: the same as long as nothing
+  // outside it was written.
+  std::string OthersHash() {
+    if (::write(toChild_, "others\n", 7) != 7) throw std::runtime_error("write");
+    const std::string answer = ReadLine();
+    if (answer.rfind("others ", 0) != 0) throw std::runtime_error("the stand-in did not hash its memory");
+    return answer.substr(7);
+  }
 
  private:
   // A line from the stand-in, waiting at most ten seconds for it.

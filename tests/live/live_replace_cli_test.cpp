@@ -47,12 +47,14 @@ std::vector<uint8_t> SwapWords(std::vector<uint8_t> bytes) {
 }
 
 // A running emulator holding memory (console order, booted): the SOURCE word that reaches it
-// and its whole memory in the console's order.
+// and its whole memory in the console's order; for a process, also a hash of what it holds
+// outside that memory.
 class Emulator {
  public:
   virtual ~Emulator() = default;
   virtual std::string Word() const = 0;
   virtual std::vector<uint8_t> Memory() = 0;
+  virtual std::string OthersHash() { return ""; }
 };
 
 // The stand-in emulator process, named by its pid, or under a known emulator's program name
@@ -63,6 +65,7 @@ class ProcessEmulator : public Emulator {
       : standIn_({}, programName, SwapWords(memory)), running_(programName != "standin_emulator") {}
   std::string Word() const override { return running_ ? "running" : "pid:" + std::to_string(standIn_.pid()); }
   std::vector<uint8_t> Memory() override { return SwapWords(standIn_.Dump()); }
+  std::string OthersHash() override { return standIn_.OthersHash(); }
 
  private:
   testing::StandIn standIn_;
@@ -147,6 +150,7 @@ TEST_P(LiveReplaceCli, FacesLandAsInTheNewSaveStateAndNothingElseChanges) {
   StoreBe32(booted.data() + kMemorySizeAddress, uint32_t(booted.size()));
   std::unique_ptr<Emulator> emulator = GetParam().start(booted);
   ASSERT_EQ(emulator->Memory(), booted);
+  const std::string othersBefore = emulator->OthersHash();
 
   std::vector<std::string> liveReplace = {"replace", emulator->Word()};
   liveReplace.insert(liveReplace.end(), pairs.begin(), pairs.end());
@@ -155,6 +159,7 @@ TEST_P(LiveReplaceCli, FacesLandAsInTheNewSaveStateAndNothingElseChanges) {
   EXPECT_EQ(live.out, "22 Textures Found.\n3 of 3 textures reached the emulator.\n");
   const std::vector<uint8_t> liveAfter = emulator->Memory();
   ASSERT_EQ(liveAfter.size(), booted.size());
+  EXPECT_EQ(emulator->OthersHash(), othersBefore) << "the process's memory outside the block changed";
 
   // The records' bytes: each replaced face's texels and palette, where the load found them.
   std::vector<Stretch> records, gaps;
