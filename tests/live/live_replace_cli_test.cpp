@@ -3,7 +3,6 @@
 // a new file, and no other byte of the emulator's memory may change.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
