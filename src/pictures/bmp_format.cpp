@@ -1,7 +1,9 @@
 #include "pictures/bmp_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 #include "common/byte_order.h"
 #include "common/text_format.h"
@@ -66,21 +68,46 @@ Result<RgbaImage> DecodeBitmapPicture(std::span<const uint8_t> file) {
   const std::span<const uint8_t> stored = dib.Bits();
   const uint64_t rowBytes = DibRowBytes(bits, width);  // the loader checked the rows fit the bits
 
+  // The colour each index shows, looked up once rather than a pixel at a time; an index beyond
+  // the table shows its first colour, as viewers do.
+  std::array<std::array<uint8_t, 4>, 256> colours{};
+  if (indexed)
+    for (size_t i = 0; i < colours.size(); ++i) {
+      const DibPaletteEntry& entry = palette->entries[i < palette->entries.size() ? i : 0];
+      colours[i] = {entry.red, entry.green, entry.blue, 255};
+    }
+
   RgbaImage picture;
   picture.width = int32_t(width);
   picture.height = int32_t(height);
   picture.rgba.assign(size_t(width * height * 4), 255);
+  const size_t outRowBytes = size_t(width) * 4;
+  const uint8_t* previousRow = nullptr;
   for (int64_t y = 0; y < height; ++y) {
     const int64_t storedRow = topDown ? y : height - 1 - y;  // the picture's top row first
-    const uint8_t* row = runLength ? nullptr : stored.data() + size_t(storedRow) * rowBytes;
-    uint8_t* out = picture.rgba.data() + size_t(y * width * 4);
+    // The row's pixels as stored: once unpacked from runs an index a byte, else as the file has them.
+    const size_t storedBytes = runLength ? size_t(width) : size_t(rowBytes);
+    const uint8_t* row = (runLength ? unpacked.data() : stored.data()) + size_t(storedRow) * storedBytes;
+    uint8_t* out = picture.rgba.data() + size_t(y) * outRowBytes;
+    // A row stored as the one before it shows the same, and is copied whole: a run-length
+    // bitmap leaves every row after its end mark unwritten, and a wide one of a few hundred bytes
+    // can stand for millions of pixels that way.
+    const bool repeated = previousRow != nullptr && std::memcmp(row, previousRow, storedBytes) == 0;
+    previousRow = row;
+    if (repeated) {
+      std::memcpy(out, out - outRowBytes, outRowBytes);
+      continue;
+    }
+    if (indexed && (runLength || bits == 8)) {
+      for (int64_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, colours[row[x]].data(), 4);
+      continue;
+    }
+    if (indexed) {
+      for (int64_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, colours[PackedIndex(row, size_t(x), bits)].data(), 4);
+      continue;
+    }
     for (int64_t x = 0; x < width; ++x, out += 4) {
-      if (indexed) {
-        const uint32_t index = runLength ? unpacked[size_t(storedRow * width + x)] : PackedIndex(row, size_t(x), bits);
-        // An index beyond the table shows its first colour, as viewers do.
-        const DibPaletteEntry& entry = palette->entries[index < palette->entries.size() ? index : 0];
-        out[0] = entry.red, out[1] = entry.green, out[2] = entry.blue;
-      } else if (bits == 24) {
+      if (bits == 24) {
         out[0] = row[3 * x + 2], out[1] = row[3 * x + 1], out[2] = row[3 * x];
       } else {
         const uint32_t pixel = bits == 16 ? LoadLe16(row + 2 * x) : LoadLe32(row + 4 * x);

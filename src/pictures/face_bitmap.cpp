@@ -1,6 +1,7 @@
 #include "pictures/face_bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -78,19 +79,26 @@ Result<FaceBitmapResult> Index16(std::span<const uint8_t> file, const FaceBitmap
 
   std::array<uint16_t, kPaletteEntries> entries{};
   int count = 0;
-  // The index of each raw value seen so far, -1 for none: one look-up a pixel, where searching
-  // the entries cost a picture of 256 colours a million comparisons.
-  std::vector<int16_t> indexOf(size_t(1) << 16, -1);
+  // The index of each raw value seen so far, in a table open-addressed by the value's hash: a
+  // probe or two a pixel, where searching the entries cost a picture of 256 colours a million
+  // comparisons, and a table of every 16-bit value would be 128 KiB to clear for each bitmap.
+  // It has twice as many slots as colours may be taken, so a free slot always ends a search.
+  constexpr size_t kSlots = 2 * kPaletteEntries;
+  std::array<uint16_t, kSlots> slotValue{};
+  std::array<int16_t, kSlots> slotIndex;
+  slotIndex.fill(-1);
   for (uint32_t t = 0; t < pixels; ++t) {
     uint16_t value = LoadLe16(file, dataOffset + 2 * size_t(StoredPixel(t, layout.size)));
     if (convert565) value = From565(value);
-    int16_t& found = indexOf[value];
-    if (found < 0) {
+    size_t slot = (uint32_t(value) * 0x9E3779B1u >> 16) % kSlots;
+    while (slotIndex[slot] >= 0 && slotValue[slot] != value) slot = (slot + 1) % kSlots;
+    if (slotIndex[slot] < 0) {
       if (count == kPaletteEntries) return FaceBitmapResult::TooManyColors;
-      found = int16_t(count);
+      slotValue[slot] = value;
+      slotIndex[slot] = int16_t(count);
       entries[size_t(count++)] = value;
     }
-    out.indices[t] = uint8_t(found);
+    out.indices[t] = uint8_t(slotIndex[slot]);
   }
   // X1R5G5B5 to RGBA5551: bit 15 falls off the top, alpha is 0.
   for (int j = 0; j < count; ++j) out.palette[size_t(j)] = uint16_t(entries[size_t(j)] << 1);

@@ -5,6 +5,7 @@
 
 #include "common/byte_order.h"
 #include "common/printable.h"
+#include "common/text_format.h"
 #include "savestate/zlib_streams.h"
 
 namespace visograft {
@@ -15,6 +16,10 @@ constexpr char kRastateMagic[7] = {'R', 'A', 'S', 'T', 'A', 'T', 'E'};
 constexpr size_t kRastateHeaderSize = 8;
 constexpr size_t kBlockHeaderSize = 8;
 constexpr int kRzipLevel = 6;  // what RetroArch compresses with
+// RetroArch writes a handful of blocks (MEM, ACHV, RPLY, END). A stream of many more is no state
+// of RetroArch's: 64 MiB of zeros, say, reads as eight million empty blocks, which would cost
+// hundreds of megabytes to list before the missing END refused it.
+constexpr size_t kMaxRastateBlocks = 64;
 
 size_t Align8(size_t size) { return (size + 7) & ~size_t(7); }
 }  // namespace
@@ -106,19 +111,24 @@ Result<std::vector<RetroArchBlock>> ReadRastateBlocks(std::span<const uint8_t> s
   while (!ended) {
     if (stream.size() - at < kBlockHeaderSize)
       return R::Fail("The RetroArch state ends without its END block: it is truncated.");
+    if (blocks.size() == kMaxRastateBlocks)
+      return R::Fail(Format("The RetroArch state has no END block among its first %zu blocks; RetroArch writes a "
+                            "handful, so this is none of its states.",
+                            kMaxRastateBlocks));
     RetroArchBlock block;
     std::memcpy(block.tag, stream.data() + at, 4);
     block.size = LoadLe32(stream.data() + at + 4);
     block.offset = at + kBlockHeaderSize;
-    const std::string tag = PrintableName(std::string_view(block.tag, 4));  // for messages
+    const auto tag = [&block] { return PrintableName(std::string_view(block.tag, 4)); };
     if (block.size > stream.size() - block.offset)
-      return R::Fail("The RetroArch state's " + tag + " block says it holds " + DescribeSize(block.size) + ", but only " +
-                     DescribeSize(stream.size() - block.offset) + " follow: it is truncated or lies about its size.");
+      return R::Fail("The RetroArch state's " + tag() + " block says it holds " + DescribeSize(block.size) +
+                     ", but only " + DescribeSize(stream.size() - block.offset) +
+                     " follow: it is truncated or lies about its size.");
     if (std::memcmp(block.tag, "MEM ", 4) == 0) ++memBlocks;
     ended = std::memcmp(block.tag, "END ", 4) == 0;
     blocks.push_back(block);
     const size_t next = block.offset + Align8(block.size);
-    if (!ended && next > stream.size()) return R::Fail("The RetroArch state's " + tag + " block is cut short.");
+    if (!ended && next > stream.size()) return R::Fail("The RetroArch state's " + tag() + " block is cut short.");
     at = next;
   }
   if (memBlocks != 1)

@@ -75,11 +75,12 @@ inline std::vector<uint8_t> BootedImage() {
 }
 
 // The stand-in emulator (standin_emulator.cpp) as a child process, under a name of the test's
-// choosing, ended when the test is done with it.
+// choosing, holding image (little-endian words), ended when the test is done with it.
 class StandIn {
  public:
-  explicit StandIn(std::vector<std::string> options = {}, const std::string& name = "standin_emulator") {
-    WriteBytes(dir_.File("image.bin"), SampleImage());
+  explicit StandIn(std::vector<std::string> options = {}, const std::string& name = "standin_emulator",
+                   const std::vector<uint8_t>& image = SampleImage()) {
+    WriteBytes(dir_.File("image.bin"), image);
     std::filesystem::create_symlink(VISOGRAFT_STANDIN_PATH, dir_.path() / name);
     const std::string program = (dir_.path() / name).string();
     std::vector<std::string> arguments = {program, dir_.File("image.bin")};
@@ -138,6 +139,14 @@ class StandIn {
     if (::write(toChild_, command.data(), command.size()) != ssize_t(command.size())) throw std::runtime_error("write");
     if (ReadLine() != "dumped") throw std::runtime_error("the stand-in did not dump its memory");
     return ReadBytes(path);
+  }
+  // A hash of every byte the stand-in mapped outside the block: the same as long as nothing
+  // outside it was written.
+  std::string OthersHash() {
+    if (::write(toChild_, "others\n", 7) != 7) throw std::runtime_error("write");
+    const std::string answer = ReadLine();
+    if (answer.rfind("others ", 0) != 0) throw std::runtime_error("the stand-in did not hash its memory");
+    return answer.substr(7);
   }
 
  private:

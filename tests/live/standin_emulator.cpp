@@ -7,8 +7,11 @@
 //   standin_emulator IMAGE [--order le|be] [--copies N] [--no-size-word] [--linger SECONDS]
 //
 // Prints "ready 0x<ADDRESS> <SIZE>" for the first block, then reads lines on stdin:
-// "dump PATH" writes the first block's bytes, as held, to PATH and answers "dumped". It ends at
-// the end of its input, or with --linger, started as an emulator is, after that many seconds.
+// "dump PATH" writes the first block's bytes, as held, to PATH and answers "dumped"; "others"
+// answers "others <HASH>", a hash of every other byte it mapped (the rest of the first block's
+// mapping, the other blocks, the decoy and the other memory), for a test to see that a write
+// touched nothing outside the block. It ends at the end of its input, or with --linger, started
+// as an emulator is, after that many seconds.
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -54,6 +57,19 @@ void StoreLe32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 
+struct Region {
+  const uint8_t* at;
+  size_t size;
+};
+
+// FNV-1a over the regions, in order.
+uint64_t Hash(const std::vector<Region>& regions) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (const Region& region : regions)
+    for (size_t i = 0; i < region.size; ++i) hash = (hash ^ region.at[i]) * 0x100000001B3ull;
+  return hash;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,11 +108,15 @@ int main(int argc, char** argv) {
     }
 
   // Other memory of the emulator: too small to be looked at, then a decoy, then the blocks.
-  Fill(MapWritable(2 * kMiB), 2 * kMiB, 1);
+  std::vector<Region> others;
+  uint8_t* small = MapWritable(2 * kMiB);
+  Fill(small, 2 * kMiB, 1);
+  others.push_back({small, 2 * kMiB});
   MapGuard();
   uint8_t* decoy = MapWritable(6 * kMiB);
   Fill(decoy, 6 * kMiB, 2);
   StoreLe32(decoy + 0x1000 + 0x318, 0x400000);
+  others.push_back({decoy, 6 * kMiB});
   MapGuard();
   std::vector<uint8_t*> blocks;
   for (int copy = 0; copy < copies; ++copy) {
@@ -104,6 +124,9 @@ int main(int argc, char** argv) {
     Fill(mapping, kBlockOffset, 3);
     std::memcpy(mapping + kBlockOffset, image.data(), image.size());
     blocks.push_back(mapping + kBlockOffset);
+    others.push_back({mapping, kBlockOffset});
+    others.push_back({mapping + kBlockOffset + image.size(), kMiB});
+    if (copy > 0) others.push_back({blocks.back(), image.size()});
     MapGuard();
   }
   // An emulator keeps no second copy of the memory it loaded, and neither does the stand-in.
@@ -124,6 +147,9 @@ int main(int argc, char** argv) {
       out.write(reinterpret_cast<const char*>(blocks.front()), std::streamsize(size));
       out.close();
       std::printf(out ? "dumped\n" : "failed\n");
+      std::fflush(stdout);
+    } else if (line == "others") {
+      std::printf("others %016llx\n", static_cast<unsigned long long>(Hash(others)));
       std::fflush(stdout);
     }
   }

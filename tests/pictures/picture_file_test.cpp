@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "picture_fixtures.h"
+#include "replace/bitmap_bytes.h"
 
 namespace visograft {
 namespace {
@@ -40,6 +41,28 @@ TEST(PictureFile, ReadsEveryBitmapLayoutAndPngsTheTopRowFirst) {
     EXPECT_EQ(picture.value().width, 16) << c.file;
     EXPECT_EQ(picture.value().height, 16) << c.file;
     EXPECT_EQ(WrongPixels(picture.value(), c.tolerance), 0) << c.file;
+  }
+}
+
+// Rows a run-length bitmap leaves unwritten (here the top two, after its end mark) show the
+// first colour, as an index beyond the colour table does; a row like the one before it is told
+// apart from one that only starts so.
+TEST(PictureFile, RunLengthRowsLeftUnwrittenShowTheFirstColour) {
+  // The bottom row blue, then index 7 of 3 colours; the next unwritten for 3 pixels, then green;
+  // the end.
+  const std::vector<uint8_t> runs = {4, 2, 2, 7, 0, 0, 0, 2, 3, 0, 3, 1, 0, 0, 0, 1};
+  auto file = testing::MakeBitmap(8, 6, 4, testing::ColourTable({0xFF0000, 0x00FF00, 0x0000FF}), runs, 1 /* RLE8 */);
+  testing::PutLe32(file, 46, 3);  // colours used
+  auto picture = DecodePictureFile(file);
+  ASSERT_TRUE(picture.ok()) << picture.message();
+  const char* rows[] = {"RRRRRR", "RRRRRR", "RRRGGG", "BBBBRR"};  // the top row first
+  std::string got;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const uint8_t* p = &picture.value().rgba[size_t((y * 6 + x) * 4)];
+      got += p[0] == 255 ? 'R' : p[1] == 255 ? 'G' : p[2] == 255 ? 'B' : '?';
+    }
+    EXPECT_EQ(got.substr(size_t(y) * 6), rows[y]) << "row " << y;
   }
 }
 

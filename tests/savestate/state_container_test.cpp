@@ -9,6 +9,7 @@
 #include "common/byte_order.h"
 #include "savestate/m64p_layout.h"
 #include "savestate/pj_layout.h"
+#include "savestate/retroarch_state.h"
 #include "savestate/state_codecs.h"
 #include "savestate/state_container.h"
 #include "savestate/state_convert.h"
@@ -239,6 +240,26 @@ TEST(UnpackSaveState, RefusesWhatIsNoSaveState) {
   const std::vector<std::vector<uint8_t>> cases = {
       {}, {'P', 'K', 3, 4}, {0x1F, 0x8B}, {'#', 'R', 'Z', 'I', 'P', 'v', 2, '#'}, std::vector<uint8_t>(100, 7)};
   for (const auto& bytes : cases) EXPECT_FALSE(UnpackSaveState(bytes).ok());
+}
+
+// Zeros after a RASTATE header read as empty blocks, one per 8 bytes: a stream of megabytes of
+// them is refused after a few, not listed whole; the blocks RetroArch writes are still taken.
+TEST(UnpackSaveState, RastateOfEndlessBlocksIsRefusedEarly) {
+  std::vector<uint8_t> zeros = MakeRastate({});
+  zeros.resize(8);
+  zeros.resize(size_t(4) << 20, 0);
+  auto refused = UnpackSaveState(zeros);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.message().find("no END block among its first 64 blocks"), std::string::npos) << refused.message();
+
+  std::vector<uint8_t> written = MakeRastate({});
+  for (const char* tag : {"ACHV", "RPLY"}) {
+    const uint8_t block[8] = {uint8_t(tag[0]), uint8_t(tag[1]), uint8_t(tag[2]), uint8_t(tag[3]), 0, 0, 0, 0};
+    written.insert(written.begin() + 8, block, block + 8);
+  }
+  auto blocks = ReadRastateBlocks(written);
+  ASSERT_TRUE(blocks.ok()) << blocks.message();
+  EXPECT_EQ(blocks->size(), 4u);
 }
 
 // A state cut inside its memory image would show only the faces before the cut.
