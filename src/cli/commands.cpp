@@ -13,6 +13,7 @@
 #include "cli/extract_folder.h"
 #include "cli/face_writer.h"
 #include "common/file_io.h"
+#include "common/text_append.h"
 #include "common/text_format.h"
 #include "pictures/picture_format.h"
 #include "pictures/texture_bitmap.h"
@@ -103,6 +104,7 @@ int RunInfo(const CliOptions& options) {
 
 int RunList(const CliOptions& options) {
   CliSourceContext context(options);
+  context.session().recordsOnly = true;
   std::vector<std::string> arguments = options.arguments;
   if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
   if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
@@ -111,8 +113,20 @@ int RunList(const CliOptions& options) {
   out.reserve(out.size() + size_t(session.TextureCount) * 48);
   for (int i = 0; i < session.TextureCount; ++i) {
     const TextureRecord& r = session.TextureTable[i];
-    out += Format("%d\t%d\t%d\t0x%02X\t%d\t0x%08X\t0x%08X\n", i, r.width, r.height, unsigned(r.format),
-                  r.paletteCount, r.descriptorAddress, r.texelAddress);
+    AppendDecimal(out, i);
+    out += '\t';
+    AppendDecimal(out, r.width);
+    out += '\t';
+    AppendDecimal(out, r.height);
+    out += "\t0x";
+    AppendHex(out, unsigned(r.format), 2);
+    out += '\t';
+    AppendDecimal(out, r.paletteCount);
+    out += "\t0x";
+    AppendHex(out, r.descriptorAddress, 8);
+    out += "\t0x";
+    AppendHex(out, r.texelAddress, 8);
+    out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return kExitDone;
