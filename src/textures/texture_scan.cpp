@@ -130,7 +130,7 @@ class BlockReader {
     const uint8_t* bytes;
     uint32_t length;
     bool littleEndian;
-    bool inPlace;  // the source's own bytes: reading a word again there is what a word read gives
+    bool inPlace;  // a view of the source's bytes: a word there is what a word read gives
   };
 
   // job, when given, hears of the bytes of the range scanned before each block of a source whose
@@ -145,10 +145,9 @@ class BlockReader {
     const uint64_t words = (uint64_t(end_) - cursor + 3) / 4;
     if (job_ != nullptr) job_->Report(cursor - start_, end_ - start_);
     const uint32_t length = uint32_t(std::min<uint64_t>(words * 4, bufferSize_));
-    if (auto view = memory_.ViewOf(cursor, length))
+    if (auto view = memory_.LookAt(cursor, length, buffer_))
       return Block{view->bytes, length, view->order == WordOrder::LittleEndianWords, true};
-    // Made only for a source that holds no view: a file's scan never fills it.
-    if (buffer_.empty()) buffer_.resize(bufferSize_);
+    if (buffer_.size() < bufferSize_) buffer_.resize(bufferSize_);
     if (!memory_.Read(cursor, std::span(buffer_.data(), length))) return std::nullopt;
     return Block{buffer_.data(), length, false, false};
   }

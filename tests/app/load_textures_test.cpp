@@ -148,9 +148,10 @@ TEST_F(LoadTest, SecondGameScansItsFixedRangeWithoutStatusUntilTheEnd) {
 TEST_F(LoadTest, DescriptorsAnywhereInTheScansBlocksAreFoundAlsoWhenOnlyRecordsAreWanted) {
   SaveStateBuilder state(kQuil, 0x45, 0x800000);
   // Each place a word may take among those tested together, the first word of the range, both
-  // sides of the boundary between the file's first two blocks of 256 KiB, and the last word.
+  // sides of the boundary between the file's first two blocks of 256 KiB (the second one's texel
+  // pointer in the first block), and the last word.
   const std::vector<uint32_t> places = {0x500000, 0x500024, 0x500048, 0x50006C, 0x500090, 0x5000B4,
-                                        0x5000D8, 0x5000FC, 0x53FFFC, 0x540000, 0x7FFFFC};
+                                        0x5000D8, 0x5000FC, 0x53FFF8, 0x540000, 0x7FFFFC};
   for (size_t i = 0; i < places.size(); ++i) AddTexture(state, places[i], 0x20400009, 0x100000 + 0x1000 * uint32_t(i));
   state.Word(0x100000, 0x11223344);
   // Alike with every descriptor in the bits they share, but none of them.
