@@ -5,6 +5,7 @@
 
 #include "common/byte_order.h"
 #include "common/sha256.h"
+#include "common/text_append.h"
 #include "common/text_format.h"
 #include "textures/texture_layout.h"
 
@@ -60,9 +61,24 @@ std::string FormatFaceManifest(std::span<const FaceManifestRow> rows) {
     text += kColumns[i];
     text += i + 1 < kColumnCount ? '\t' : '\n';
   }
-  for (const FaceManifestRow& row : rows)
-    text += Format("%d\t%d\t%d\t0x%02X\t%d\t", row.face, row.width, row.height, unsigned(row.format) & 0xFF, row.colors) +
-            row.original + "\t" + row.file + "\t" + row.fileSha256 + "\n";
+  for (const FaceManifestRow& row : rows) {
+    AppendDecimal(text, row.face);
+    text += '\t';
+    AppendDecimal(text, row.width);
+    text += '\t';
+    AppendDecimal(text, row.height);
+    text += "\t0x";
+    AppendHex(text, unsigned(row.format) & 0xFF, 2);
+    text += '\t';
+    AppendDecimal(text, row.colors);
+    text += '\t';
+    text += row.original;
+    text += '\t';
+    text += row.file;
+    text += '\t';
+    text += row.fileSha256;
+    text += '\n';
+  }
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -113,20 +114,22 @@ int RunList(const CliOptions& options) {
   out.reserve(out.size() + size_t(session.TextureCount) * 48);
   for (int i = 0; i < session.TextureCount; ++i) {
     const TextureRecord& r = session.TextureTable[i];
-    AppendDecimal(out, i);
-    out += '\t';
-    AppendDecimal(out, r.width);
-    out += '\t';
-    AppendDecimal(out, r.height);
-    out += "\t0x";
-    AppendHex(out, unsigned(r.format), 2);
-    out += '\t';
-    AppendDecimal(out, r.paletteCount);
-    out += "\t0x";
-    AppendHex(out, r.descriptorAddress, 8);
-    out += "\t0x";
-    AppendHex(out, r.texelAddress, 8);
-    out += '\n';
+    char row[8 * kNumberChars];
+    char* at = PutDecimal(row, i);
+    *at++ = '\t';
+    at = PutDecimal(at, r.width);
+    *at++ = '\t';
+    at = PutDecimal(at, r.height);
+    at = std::copy_n("\t0x", 3, at);
+    at = PutHex(at, unsigned(r.format), 2);
+    *at++ = '\t';
+    at = PutDecimal(at, r.paletteCount);
+    at = std::copy_n("\t0x", 3, at);
+    at = PutHex(at, r.descriptorAddress, 8);
+    at = std::copy_n("\t0x", 3, at);
+    at = PutHex(at, r.texelAddress, 8);
+    *at++ = '\n';
+    out.append(row, at);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return kExitDone;

@@ -102,12 +102,14 @@ uint32_t NextCandidate(const uint8_t* bytes, uint32_t at, uint32_t length, uint3
 #if defined(__SSE2__)
   const __m128i masks = _mm_set1_epi32(int32_t(mask));
   const __m128i values = _mm_set1_epi32(int32_t(value));
-  for (; uint64_t(at) + 32 <= length; at += 32) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(low, masks), values),
-                                      _mm_cmpeq_epi32(_mm_and_si128(high, masks), values));
-    if (_mm_movemask_epi8(hits) != 0) break;
+  auto hits = [&](uint32_t from) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    return _mm_cmpeq_epi32(_mm_and_si128(words, masks), values);
+  };
+  // Sixteen words at a time; the words of a group with a hit are then taken one by one.
+  for (; uint64_t(at) + 64 <= length; at += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(hits(at), hits(at + 16)), _mm_or_si128(hits(at + 32), hits(at + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
   }
 #endif
   for (; uint64_t(at) + 4 <= length; at += 4) {
