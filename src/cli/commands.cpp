@@ -88,6 +88,7 @@ int UsageError(const std::string& text) {
 
 int RunInfo(const CliOptions& options) {
   CliSourceContext context(options);
+  context.session().recordsOnly = true;
   std::vector<std::string> arguments = options.arguments;
   if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
   // Nothing goes to standard output for a command that failed at its end.
