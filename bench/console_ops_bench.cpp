@@ -82,11 +82,11 @@ class QuietFrontEnd : public FrontEnd {
  public:
   std::optional<std::string> ChooseFile(const FileDialogOptions&) override { return std::nullopt; }
   void ShowMessage(const Message&) override {}
-  void SetStatus(const std::string& text) override { status = text; }
-  int SelectionMark() override { return -1; }
-  int ListItemCount() override { return 0; }
-  void RebuildTextureList() override {}
-  int PullSourceMode() override { return int(GameSource::Console); }
+  void ShowStatus(const std::string& text) override { status = text; }
+  int SelectedFace() override { return -1; }
+  int ShownFaceCount() override { return 0; }
+  void ShowFaces() override {}
+  std::optional<GameSource> ChosenSource() override { return GameSource::Console; }
   std::string status;
 };
 

@@ -9,6 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VISOGRAFT_CACHE_DIR=$work/cache
+export XDG_CONFIG_HOME=$work/config
 "$build/src/visograft-cli" sample -o "$work/sample.pj" --textures 15 --seed 7 >/dev/null
 convert rose: -resize 400x "$work/photo.png"
 
@@ -19,7 +20,7 @@ app=$1 sample=$2 photo=$3 out=$4
 pid=$!
 about=$(timeout 30 xdotool search --sync --onlyvisible --name '^About$' | head -1)
 xdotool windowfocus --sync "$about" key Return
-main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Combined Visograft V1.0$' | head -1)
+main=$(timeout 30 xdotool search --sync --onlyvisible --name 'Combined Visograft V1.0$' | head -1)
 for _ in $(seq 100); do [[ -e "$VISOGRAFT_CACHE_DIR/output14.bmp" ]] && break; sleep 0.1; done
 sleep 1
 # The second face of the first row: right click, the fourth entry, the picture's path.

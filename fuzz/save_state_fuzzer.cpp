@@ -52,11 +52,11 @@ class QuietFrontEnd : public FrontEnd {
   void ShowMessage(const Message& message) override {
     if (message.text.empty()) std::abort();
   }
-  void SetStatus(const std::string&) override {}
-  int SelectionMark() override { return -1; }
-  int ListItemCount() override { return items_; }
-  void RebuildTextureList() override { items_ = textureCount ? *textureCount : 0; }
-  int PullSourceMode() override { return int(GameSource::Emulator); }
+  void ShowStatus(const std::string&) override {}
+  int SelectedFace() override { return -1; }
+  int ShownFaceCount() override { return items_; }
+  void ShowFaces() override { items_ = textureCount ? *textureCount : 0; }
+  std::optional<GameSource> ChosenSource() override { return GameSource::Emulator; }
   const int* textureCount = nullptr;
 
  private:

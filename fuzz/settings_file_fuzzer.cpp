@@ -22,11 +22,11 @@ class CountingFrontEnd : public FrontEnd {
  public:
   std::optional<std::string> ChooseFile(const FileDialogOptions&) override { return std::nullopt; }
   void ShowMessage(const Message& message) override { shown = message.text; }
-  void SetStatus(const std::string&) override {}
-  int SelectionMark() override { return -1; }
-  int ListItemCount() override { return 0; }
-  void RebuildTextureList() override {}
-  int PullSourceMode() override { return 0; }
+  void ShowStatus(const std::string&) override {}
+  int SelectedFace() override { return -1; }
+  int ShownFaceCount() override { return 0; }
+  void ShowFaces() override {}
+  std::optional<GameSource> ChosenSource() override { return GameSource::Emulator; }
   std::string shown;
 };
 

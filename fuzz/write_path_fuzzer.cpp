@@ -42,11 +42,11 @@ class QuietFrontEnd : public FrontEnd {
     if (message.text.empty()) std::abort();
     last = message.text;
   }
-  void SetStatus(const std::string& text) override { status = text; }
-  int SelectionMark() override { return -1; }
-  int ListItemCount() override { return 0; }
-  void RebuildTextureList() override {}
-  int PullSourceMode() override { return int(GameSource::Emulator); }
+  void ShowStatus(const std::string& text) override { status = text; }
+  int SelectedFace() override { return -1; }
+  int ShownFaceCount() override { return 0; }
+  void ShowFaces() override {}
+  std::optional<GameSource> ChosenSource() override { return GameSource::Emulator; }
   std::string last;
   std::string status;
 };

@@ -16,6 +16,7 @@ printf '[COMMS]\nSleep=%s\nShowSleep=0\n' "$sleep_ms" >"$work/quillface.ini"
 "$cli" sample -o "$work/shown.pj" --textures 18 --seed 7 >/dev/null
 "$cli" sample -o "$work/console.pj" --textures 60 --seed 11 >/dev/null
 export VISOGRAFT_CACHE_DIR=$work/cache
+export XDG_CONFIG_HOME=$work/config
 export VISOGRAFT_LINK="sim,ack-delay=4:$work/console.pj"
 
 cat >"$work/session.sh" <<'INNER'
@@ -26,7 +27,7 @@ pid=$!
 fail() { echo "console screenshot: $*" >&2; cat "$log" >&2; kill "$pid" 2>/dev/null; exit 1; }
 about=$(timeout 30 xdotool search --sync --onlyvisible --name '^About$' | head -1) || fail "no About box"
 xdotool windowfocus --sync "$about" key Return || fail "cannot answer the About box"
-main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Combined Visograft V1.0$' | head -1) || fail "no main window"
+main=$(timeout 30 xdotool search --sync --onlyvisible --name 'Combined Visograft V1.0$' | head -1) || fail "no main window"
 for _ in $(seq 100); do
   [[ -e "$VISOGRAFT_CACHE_DIR/output17.bmp" ]] && break
   sleep 0.1

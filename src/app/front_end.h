@@ -17,20 +17,27 @@ namespace visograft {
 inline constexpr const char* kApplicationName = "Visograft";
 
 struct FileDialogOptions {
-  enum class Kind { Open, Save };
+  enum class Kind { Open, Save, Folder };
+  // What is chosen, so that the dialog opens where the user last chose such a file and with
+  // the picture type chosen then.
+  enum class Subject { SaveState, FacePicture, Picture, FaceFolder };
   Kind kind = Kind::Open;
   std::string defaultExtension;  // without the dot, e.g. "pj"
   std::string initialName;       // e.g. "save.pj"
   std::string filter;            // "Description (*.ext)|*.ext|"
   bool hideReadOnly = true;
   bool promptOverwrite = false;
+  Subject subject = Subject::SaveState;
+  // A file that must not be written over (the loaded save state): chosen, it is taken without
+  // the overwrite question, and the command refuses it with its own message.
+  std::string keepFile;
 };
 
 // The two kinds of file the program asks for, with the filters its dialogs show. A face: every
 // picture kind of pictures/picture_format.h, the first (the bitmap) the default extension.
 inline FileDialogOptions FacePictureFileDialog(FileDialogOptions::Kind kind, std::string initialName) {
   return {kind, std::string(PictureFormats().front()->Name()), std::move(initialName), PictureFormatFilters(), true,
-          true};
+          true, FileDialogOptions::Subject::FacePicture};
 }
 // Every kind of save state by its emulators' slot names, for the Open dialog's first filter:
 // "Save states (*.pj *.zip ...)|*.pj;*.zip;...|", from the registry of kinds.
@@ -47,19 +54,27 @@ class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
-  // The full path chosen, or nothing when the user cancelled.
+  // A file to read or write, as the options describe it: the full path chosen, or nothing when
+  // the user cancelled.
   virtual std::optional<std::string> ChooseFile(const FileDialogOptions& options) = 0;
-  // Modal: returns once the user has dismissed it.
+  // Tells the user something; returns once the user has seen it.
   virtual void ShowMessage(const Message& message) = 0;
-  // Sets the status line and shows it at once.
-  virtual void SetStatus(const std::string& text) = 0;
-  // The list item the user selected last since the last rebuild, or -1.
-  virtual int SelectionMark() = 0;
-  virtual int ListItemCount() = 0;
-  // Throws the thumbnail list away and builds it anew from the cache bitmaps.
-  virtual void RebuildTextureList() = 0;
-  // Reads the source chosen with the radio buttons (0 Emulator, 1 Console, -1 none).
-  virtual int PullSourceMode() = 0;
+  // What the program is doing or has found, shown at once.
+  virtual void ShowStatus(const std::string& text) = 0;
+  // The face the user chose last since the faces were last shown, or -1.
+  virtual int SelectedFace() = 0;
+  // How many faces the user was shown last.
+  virtual int ShownFaceCount() = 0;
+  // Shows the session's faces, each from its cache bitmap, in place of those shown before.
+  virtual void ShowFaces() = 0;
+  // Face index was changed in place and its cache bitmap written anew: shows it, leaving the
+  // other faces and the user's place among them as they are.
+  virtual void ShowChangedFace(int index) {
+    (void)index;
+    ShowFaces();
+  }
+  // The source the user chose for the next load; nothing when none is chosen.
+  virtual std::optional<GameSource> ChosenSource() = 0;
   // Asked when a save state alone cannot tell which of these games it holds: the index of the
   // one chosen, or nothing when the user would not choose (or cannot be asked).
   virtual std::optional<size_t> ChooseGame(const std::vector<std::string>& candidates) {

@@ -14,7 +14,6 @@
 #include "app/settings_file.h"
 #include "common/file_io.h"
 #include "common/text_format.h"
-#include "pictures/texture_bitmap.h"
 #include "textures/texture_scan.h"
 
 namespace visograft {
@@ -55,7 +54,7 @@ std::optional<Opened> OpenByCartridge(MemorySource& source, const RomHeader& hea
   if (!std::equal(std::begin(kConsoleNameBytes), std::end(kConsoleNameBytes), header.bytes.begin() + 0x20)) {
     // Not the first game: show the fixed bounds, and keep the previous load rather than scan
     // with another load's game and source.
-    frontEnd.SetStatus("400000 200000");
+    frontEnd.ShowStatus("400000 200000");
     return std::nullopt;
   }
   const GameBuild build = BuildFromConsoleBytes(header.bytes[0x0E], header.bytes[0x0F]);
@@ -63,7 +62,7 @@ std::optional<Opened> OpenByCartridge(MemorySource& source, const RomHeader& hea
   // A read that did not reach the console ends the load: the user has seen "Comms Timeout!".
   std::optional<ScanRange> range = TryReadFirstGameBounds(source, build, &endAsRead);
   if (!range) return std::nullopt;
-  frontEnd.SetStatus(Format("%X %X", endAsRead, range->start));
+  frontEnd.ShowStatus(Format("%X %X", endAsRead, range->start));
   return Opened{GameKind::FirstGame, {build, *range}};
 }
 
@@ -115,23 +114,20 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, CommandOutcome outcome
   hooks.beforeRecord = [&](int index, uint32_t cursor, uint32_t word) {
     if (firstGame && source.PacedLoad() && index % 7 == 0) {
       const uint32_t pause = SleepPauseMs(ReadSleepSetting(session.ExeFolder, frontEnd));
-      if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+      // A cancel ends the pause at once; the scan then stops at its next record.
+      if (pause != 0 && job != nullptr) job->Pause(std::chrono::milliseconds(pause));
+      else if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
-    if (firstGame) frontEnd.SetStatus(Format("%X %X", cursor, word));
+    if (firstGame) frontEnd.ShowStatus(Format("%X %X", cursor, word));
   };
   hooks.recordMade = [&session](int index) {
-    if (session.cache.enabled()) {
-      const TextureRecord& record = session.TextureTable[index];
-      // A cache bitmap that cannot be written shows as a blank thumbnail; the load goes on.
-      (void)WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette,
-                               session.cache.CacheBitmapPath(index), record.format);
-    }
+    session.cache.WriteFace(index, session.TextureTable[index]);
     if (session.recordMade) session.recordMade(index);
   };
   const ScanEnd end =
       ScanForTextures(source, session.LoadedGame, session.lastLoad.range, session.Table(), session.TextureCount, hooks);
 
-  frontEnd.RebuildTextureList();
+  frontEnd.ShowFaces();
   if (end == ScanEnd::Cancelled) outcome = CommandOutcome::Cancelled;
   if (end == ScanEnd::ConsoleSilent) {
     // The source stopped answering and the user has been told once; the records read so far
@@ -147,7 +143,7 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, CommandOutcome outcome
   std::string status = Format("%d Textures Found.", session.TextureCount);
   if (end == ScanEnd::ConsoleSilent) status += " The console stopped answering; the list is incomplete.";
   if (end == ScanEnd::Cancelled) status += " The load was cancelled; the list is incomplete.";
-  frontEnd.SetStatus(status);
+  frontEnd.ShowStatus(status);
   return outcome;
 }
 
@@ -221,7 +217,8 @@ CommandOutcome LoadFromConsole(Session& session, FrontEnd& frontEnd, JobControl*
 }
 
 std::optional<LoadRequest> AskWhatToLoad(FrontEnd& frontEnd) {
-  if (frontEnd.PullSourceMode() != int(GameSource::Emulator)) return LoadRequest{GameSource::Console, {}};
+  // Unless a save state is the source chosen, the console is read (also when none is chosen).
+  if (frontEnd.ChosenSource() != GameSource::Emulator) return LoadRequest{GameSource::Console, {}};
   std::optional<std::string> chosen =
       frontEnd.ChooseFile(SaveStateFileDialog(FileDialogOptions::Kind::Open, "save.pj"));
   if (!chosen) return std::nullopt;
@@ -230,6 +227,15 @@ std::optional<LoadRequest> AskWhatToLoad(FrontEnd& frontEnd) {
 
 CommandOutcome RunLoad(Session& session, FrontEnd& frontEnd, const LoadRequest& request, JobControl* job) {
   if (request.source == GameSource::Console) return LoadFromConsole(session, frontEnd, job);
+  if (request.source == GameSource::RunningEmulator) {
+    auto source = request.openSource ? request.openSource()
+                                     : Result<std::unique_ptr<MemorySource>>::Fail("No running emulator was chosen.");
+    if (!source) {
+      frontEnd.ShowMessage({source.message(), std::nullopt, true});
+      return CommandOutcome::Refused;
+    }
+    return LoadFromSource(session, frontEnd, std::move(source.value()), "", job);
+  }
   return LoadFromSaveState(session, frontEnd, request.path, job);
 }
 

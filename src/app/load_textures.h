@@ -2,6 +2,7 @@
 // fill the texture table and the cache bitmaps, and rebuild the thumbnail list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/command_outcome.h"
 #include "app/game_source.h"
 #include "common/job_control.h"
+#include "common/result.h"
 #include "memory/memory_source.h"
 
 namespace visograft {
@@ -26,6 +28,9 @@ CommandOutcome LoadGameTextures(Session& session, FrontEnd& frontEnd, JobControl
 struct LoadRequest {
   GameSource source = GameSource::Emulator;
   std::string path;  // the save state, for the Emulator source
+  // For a running emulator: opens its memory. Called on the worker, since a network source may
+  // wait for its answer; a sentence when it cannot be reached.
+  std::function<Result<std::unique_ptr<MemorySource>>()> openSource;
 };
 std::optional<LoadRequest> AskWhatToLoad(FrontEnd& frontEnd);
 CommandOutcome RunLoad(Session& session, FrontEnd& frontEnd, const LoadRequest& request, JobControl* job = nullptr);

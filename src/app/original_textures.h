@@ -18,6 +18,11 @@ class OriginalTextures {
   // Puts the kept texels and palette back and clears the changed mark; false when none is kept.
   bool Restore(int index, TextureRecord& record) const;
   bool Holds(int index) const { return kept_.count(index) != 0; }
+  // What the load found for record index, or null when it was never replaced.
+  const TexturePicture* Find(int index) const {
+    const auto found = kept_.find(index);
+    return found == kept_.end() ? nullptr : &found->second;
+  }
 
  private:
   std::map<int, TexturePicture> kept_;

@@ -29,7 +29,7 @@ std::string LowerCaseExtension(const std::string& path) {
 }  // namespace
 
 CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd) {
-  const int mark = frontEnd.SelectionMark();
+  const int mark = frontEnd.SelectedFace();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
 
   std::optional<std::string> path =
@@ -43,47 +43,53 @@ bool IsFacePictureName(const std::string& path) { return PictureFormatNamed(Lowe
 
 namespace {
 
-CommandOutcome ReplaceTextureWithPng(Session& session, FrontEnd& frontEnd, int mark, const std::string& path) {
-  auto file = ReadFilePrefix(path, kPictureReadLimit);
-  if (!file) {
-    frontEnd.ShowMessage({file.message(), "Bad file", true});
-    return CommandOutcome::Refused;
+// A face picture read and checked against the record: a bitmap's texels and palette, or a PNG's
+// pixels; or the refusal the user is to see.
+struct FaceImport {
+  std::optional<Message> refusal;
+  std::optional<BitmapImport> bitmap;
+  TexturePixels pixels;
+};
+
+FaceImport ImportFacePicture(const TextureRecord& record, const std::string& path) {
+  const bool png = LowerCaseExtension(path) == "png";
+  // One read serves the header checks and the conversion, so both see the same bytes.
+  auto file = ReadFilePrefix(path, png ? kPictureReadLimit : kBitmapReadLimit);
+  if (!file) return {Message{file.message(), "Bad file", true}, std::nullopt, {}};
+  if (png) {
+    const int bitsPerTexel = FormatTexelDepth(record.format) == TexelDepth::Bits4 ? 4 : 8;
+    PictureImport import = ImportPngForTexture(file.value(), record.width, record.height, bitsPerTexel,
+                                               record.paletteCount);
+    if (import.refusal) return {Message{import.refusal->text, import.refusal->caption, true}, std::nullopt, {}};
+    return {std::nullopt, std::nullopt, std::move(import.pixels)};
   }
-  const TextureRecord& record = session.TextureTable[mark];
-  const int bitsPerTexel = FormatTexelDepth(record.format) == TexelDepth::Bits4 ? 4 : 8;
-  PictureImport import = ImportPngForTexture(file.value(), record.width, record.height, bitsPerTexel,
-                                             record.paletteCount);
-  if (import.refusal) {
-    frontEnd.ShowMessage({import.refusal->text, import.refusal->caption, true});
-    return CommandOutcome::Refused;
-  }
-  return ReplaceTextureWithPixels(session, frontEnd, mark, import.pixels);
+  BitmapImport import = ImportBitmapForTexture(file.value(), record);
+  if (import.refusal) return {*import.refusal, std::nullopt, {}};
+  return {std::nullopt, std::move(import), {}};
 }
 
 }  // namespace
 
+bool FitsFaceExactly(const TextureRecord& record, const std::string& path) {
+  return IsFacePictureName(path) && !ImportFacePicture(record, path).refusal;
+}
+
 CommandOutcome ReplaceTextureWithBitmap(Session& session, FrontEnd& frontEnd, int mark, const std::string& path) {
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
-  if (LowerCaseExtension(path) == "png") return ReplaceTextureWithPng(session, frontEnd, mark, path);
-  // One read serves the header checks and the conversion, so both see the same bytes.
-  auto file = ReadFilePrefix(path, kBitmapReadLimit);
-  if (!file) {
-    frontEnd.ShowMessage({file.message(), "Bad file", true});
-    return CommandOutcome::Refused;
-  }
   TextureRecord& record = session.TextureTable[mark];
-  BitmapImport import = ImportBitmapForTexture(file.value(), record);
+  FaceImport import = ImportFacePicture(record, path);
   if (import.refusal) {
     frontEnd.ShowMessage(*import.refusal);
     return CommandOutcome::Refused;
   }
+  if (!import.bitmap) return ReplaceTextureWithPixels(session, frontEnd, mark, import.pixels);
 
   session.originals.KeepBeforeChange(mark, record);
   // Width x height bytes of texels; for a 4-bit texture the second half lies beyond it, unused.
   const size_t words = std::min<size_t>(size_t(record.width) * size_t(record.height) / 4, kTexelWords);
-  std::copy_n(import.texels.begin(), words, record.texels);
+  std::copy_n(import.bitmap->texels.begin(), words, record.texels);
   const size_t entries = size_t(std::clamp<int32_t>(record.paletteCount, 0, kPaletteEntries));
-  std::copy_n(import.palette.begin(), entries, record.palette);
+  std::copy_n(import.bitmap->palette.begin(), entries, record.palette);
   record.changed = 1;
   ShowChangedTexture(session, frontEnd, mark);
   return CommandOutcome::Done;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_outcome.h"
+#include "record/texture_record.h"
 
 namespace visograft {
 
@@ -16,6 +17,10 @@ CommandOutcome ReplaceWithBitmap(Session& session, FrontEnd& frontEnd);
 
 // A name the window's import takes: ending in ".bmp" or ".png", in any case.
 bool IsFacePictureName(const std::string& path);
+
+// Whether the picture at path (a name the window's import takes) replaces the record as it is,
+// without a refusal: the right size and no more colours than its palette.
+bool FitsFaceExactly(const TextureRecord& record, const std::string& path);
 
 // The import itself: checks the bitmap (or, for a name ending in ".png", the PNG) at path
 // against record and, when it fits, puts it in the record's place and marks the record changed. A refusal is shown through the front end.

@@ -21,13 +21,8 @@ Result<TexturePixels> FitPictureToTexture(const RgbaImage& picture, const Textur
 }
 
 void ShowChangedTexture(Session& session, FrontEnd& frontEnd, int mark) {
-  const TextureRecord& record = session.TextureTable[mark];
-  if (session.cache.enabled()) {
-    // A cache bitmap that cannot be written shows as the old thumbnail; the change stands.
-    (void)WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette,
-                             session.cache.CacheBitmapPath(mark), record.format);
-  }
-  frontEnd.RebuildTextureList();
+  session.cache.WriteFace(mark, session.TextureTable[mark]);
+  frontEnd.ShowChangedFace(mark);
 }
 
 CommandOutcome ReplaceTextureWithPixels(Session& session, FrontEnd& frontEnd, int mark, const TexturePixels& pixels) {

@@ -3,20 +3,17 @@
 #include "app/front_end.h"
 #include "app/replace_with_picture.h"
 #include "app/session.h"
-#include "pictures/texture_bitmap.h"
 
 namespace visograft {
 
 namespace {
 
-// Puts the record back and refreshes its cache bitmap, without rebuilding the list.
+// Puts the record back and writes its cache bitmap anew.
 bool Restore(Session& session, int index) {
   if (!CanRevertTexture(session, index)) return false;
   TextureRecord& record = session.TextureTable[index];
   if (!session.originals.Restore(index, record)) return false;
-  if (session.cache.enabled())
-    (void)WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette,
-                             session.cache.CacheBitmapPath(index), record.format);
+  session.cache.WriteFace(index, record);
   return true;
 }
 
@@ -28,21 +25,23 @@ bool CanRevertTexture(const Session& session, int index) {
 }
 
 CommandOutcome RevertToOriginal(Session& session, FrontEnd& frontEnd) {
-  return RevertTexture(session, frontEnd, frontEnd.SelectionMark());
+  return RevertTexture(session, frontEnd, frontEnd.SelectedFace());
 }
 
 CommandOutcome RevertTexture(Session& session, FrontEnd& frontEnd, int index) {
   if (!Restore(session, index)) return CommandOutcome::Cancelled;
-  frontEnd.RebuildTextureList();
+  frontEnd.ShowChangedFace(index);
   return CommandOutcome::Done;
 }
 
 CommandOutcome RevertAllChanges(Session& session, FrontEnd& frontEnd) {
   bool any = false;
-  for (int i = 0; i < session.TextureCount && i < kTextureTableSize; ++i) any = Restore(session, i) || any;
-  if (!any) return CommandOutcome::Cancelled;
-  frontEnd.RebuildTextureList();
-  return CommandOutcome::Done;
+  for (int i = 0; i < session.TextureCount && i < kTextureTableSize; ++i)
+    if (Restore(session, i)) {
+      frontEnd.ShowChangedFace(i);
+      any = true;
+    }
+  return any ? CommandOutcome::Done : CommandOutcome::Cancelled;
 }
 
 }  // namespace visograft

@@ -2,13 +2,14 @@
 
 #include "app/front_end.h"
 #include "app/session.h"
+#include "app/texture_cache.h"
 #include "common/file_io.h"
 #include "pictures/picture_format.h"
 
 namespace visograft {
 
 CommandOutcome SaveAsBitmap(Session& session, FrontEnd& frontEnd) {
-  const int mark = frontEnd.SelectionMark();
+  const int mark = frontEnd.SelectedFace();
   if (mark < 0 || mark >= session.TextureCount) return CommandOutcome::Cancelled;
   std::optional<std::string> path =
       frontEnd.ChooseFile(FacePictureFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"));

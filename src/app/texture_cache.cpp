@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "pictures/texture_bitmap.h"
+
 namespace visograft {
 
 std::string TextureCache::DefaultFolder() {
@@ -16,6 +18,14 @@ std::string TextureCache::DefaultFolder() {
 
 std::string TextureCache::CacheBitmapPath(int index) const {
   return folder_ + "/output" + std::to_string(index) + ".bmp";
+}
+
+Status WriteFaceBitmap(const TextureRecord& record, const std::string& path) {
+  return WriteTextureBitmap(record.width, record.height, 16, record.texels, record.palette, path, record.format);
+}
+
+void TextureCache::WriteFace(int index, const TextureRecord& record) const {
+  if (enabled()) (void)WriteFaceBitmap(record, CacheBitmapPath(index));
 }
 
 void TextureCache::EnsureFolder() const {

@@ -180,7 +180,7 @@ CommandOutcome WriteNewTexturesToSource(Session& session, FrontEnd& frontEnd, co
     return Refuse(frontEnd, "These textures were not sent to " + source->Destination() + ": " + IndexList(notSent) + ".",
                   std::nullopt);
   if (!moved.empty()) return CommandOutcome::Refused;
-  if (source->WritesNewFile()) frontEnd.SetStatus("Heads changed successfully!");
+  if (source->WritesNewFile()) frontEnd.ShowStatus("Heads changed successfully!");
   return CommandOutcome::Done;
 }
 
@@ -197,14 +197,21 @@ CommandOutcome WriteNewTexturesToConsole(Session& session, FrontEnd& frontEnd, J
 std::variant<WriteRequest, CommandOutcome> AskWhereToWrite(Session& session, FrontEnd& frontEnd) {
   // The source of the last load decides, not the buttons as they stand now.
   if (session.source != nullptr && !session.source->WritesNewFile()) return WriteRequest{GameSource::Console, {}};
-  if (frontEnd.ListItemCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
+  if (frontEnd.ShownFaceCount() == 0) return Refuse(frontEnd, "You didn't open a file!", "Error");
+  // Nothing to write is said before a name is asked for.
+  if (BuildChangeList(session.Table(), session.TextureCount).empty())
+    return Refuse(frontEnd, "No changes Detected.", kNoSaveCaption);
   // The loaded kind's own extension, so that its emulator finds the new file.
   const std::string extension = session.source ? SaveStateExtension(*session.source) : "pj";
   FileDialogOptions dialog = SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted." + extension);
   dialog.defaultExtension = extension.substr(extension.rfind('.') + 1);
   if (extension != "pj") dialog.filter = EverySaveStateFilter() + "All files (*)|*|";
+  dialog.keepFile = session.LoadedStatePath;
   std::optional<std::string> target = frontEnd.ChooseFile(dialog);
   if (!target) return CommandOutcome::Cancelled;
+  // The loaded file is refused before the write starts, without first being offered for
+  // overwriting.
+  if (SameFile(*target, session.LoadedStatePath)) return Refuse(frontEnd, "Same file!", "Need new filename");
   return WriteRequest{GameSource::Emulator, *target};
 }
 

@@ -42,6 +42,6 @@ void CliFrontEnd::ShowMessage(const Message& message) {
   shownMessage_ = true;
 }
 
-void CliFrontEnd::RebuildTextureList() { itemCount_ = textureCount_ ? *textureCount_ : 0; }
+void CliFrontEnd::ShowFaces() { shownFaceCount_ = textureCount_ ? *textureCount_ : 0; }
 
 }  // namespace visograft

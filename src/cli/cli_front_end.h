@@ -21,14 +21,14 @@ class CliFrontEnd : public FrontEnd {
   // A dialog is cancelled: the tool's commands never ask for one.
   std::optional<std::string> ChooseFile(const FileDialogOptions&) override { return std::nullopt; }
   void ShowMessage(const Message& message) override;
-  void SetStatus(const std::string& text) override { status_ = text; }
-  int SelectionMark() override { return -1; }
-  int ListItemCount() override { return itemCount_; }
-  void RebuildTextureList() override;
-  int PullSourceMode() override { return int(GameSource::Emulator); }
+  void ShowStatus(const std::string& text) override { status_ = text; }
+  int SelectedFace() override { return -1; }
+  int ShownFaceCount() override { return shownFaceCount_; }
+  void ShowFaces() override;
+  std::optional<GameSource> ChosenSource() override { return GameSource::Emulator; }
 
-  // The list has as many items as the session has textures after a rebuild.
-  void SetItemCountSource(const int* textureCount) { textureCount_ = textureCount; }
+  // The faces shown are as many as the session has textures.
+  void SetFaceCountSource(const int* textureCount) { textureCount_ = textureCount; }
 
   // One line on the error stream that says how far a long console command has got, rewritten in
   // place. It appears only once the command has run for kProgressAfter, so that quick commands
@@ -40,7 +40,7 @@ class CliFrontEnd : public FrontEnd {
 
  private:
   std::ostream& errors_;
-  int itemCount_ = 0;
+  int shownFaceCount_ = 0;
   const int* textureCount_ = nullptr;
   std::string status_;
   bool shownMessage_ = false;

@@ -107,7 +107,10 @@ void PrintUsage(std::ostream& out) {
          "                              replaces faces (.bmp or .png) and writes them back\n"
          "  replace --fit [--stretch] [--no-dither] SOURCE N=FILE ... [-o OUT.pj]\n"
          "                              fits any PNG or BMP to each face first\n"
+         "  replace SOURCE --from DIR [--fit [--stretch] [--no-dither]] [--skip-refused] [-o OUT.pj]\n"
+         "                              every face-NNNN.bmp/.png of DIR, matched by DIR/faces.tsv\n"
          "  sample -o OUT.pj [--game first|second] [--build E|P|other] [--textures N] [--seed S]\n"
+         "         [--first-face K]\n"
       << "         [--format " << StateCodecNames("|") << "]\n"
       << "                              writes a synthetic save state with faces in it\n"
       << "  launch -- EMULATOR [ARGS...]  starts an emulator so that a later run may read its memory\n";

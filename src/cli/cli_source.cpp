@@ -26,7 +26,7 @@ constexpr const char* kConsoleSource = "console";
 CliSourceContext::CliSourceContext(const CliOptions& options)
     : options_(options), session_(std::make_unique<Session>()), frontEnd_(std::cerr) {
   // A terminal shows no thumbnails: the tool keeps no cache bitmaps.
-  frontEnd_.SetItemCountSource(&session_->TextureCount);
+  frontEnd_.SetFaceCountSource(&session_->TextureCount);
   // A console load reads its pause from the settings file beside the executable.
   session_->ExeFolder = ExecutableFolder();
   session_->gameChoice = options.gameChoice;

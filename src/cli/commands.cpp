@@ -11,7 +11,8 @@
 #include "app/session.h"
 #include "live/launch_emulator.h"
 #include "cli/cli_source.h"
-#include "cli/extract_folder.h"
+#include "app/extract_folder.h"
+#include "cli/extract_clash.h"
 #include "cli/face_writer.h"
 #include "common/file_io.h"
 #include "common/text_append.h"
@@ -188,6 +189,7 @@ int RunSample(const CliOptions& options) {
   std::optional<std::string> textures = error.empty() ? TakeFlagValue(arguments, "--textures", error) : std::nullopt;
   std::optional<std::string> seed = error.empty() ? TakeFlagValue(arguments, "--seed", error) : std::nullopt;
   std::optional<std::string> format = error.empty() ? TakeFlagValue(arguments, "--format", error) : std::nullopt;
+  std::optional<std::string> firstFace = error.empty() ? TakeFlagValue(arguments, "--first-face", error) : std::nullopt;
   if (!error.empty()) return UsageError(error);
   if (auto leftover = RejectLeftovers(arguments)) return *leftover;
   if (!out) return UsageError("sample needs -o OUT.pj.");
@@ -208,6 +210,8 @@ int RunSample(const CliOptions& options) {
     sample.textures = count;
   }
   if (seed && !ParseNumber(*seed, sample.seed)) return UsageError("--seed takes a whole number.");
+  if (firstFace && (!ParseNumber(*firstFace, sample.firstFace) || sample.firstFace < 0 || sample.firstFace > 100000))
+    return UsageError("--first-face takes a number from 0 to 100000.");
   const StateCodec* codec = StateCodecNamed(format.value_or("pj"));
   if (codec == nullptr) {
     std::string kinds = StateCodecNames(", ");

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/extract_folder.h"
+#include "app/extract_folder.h"
 #include "common/result.h"
 #include "pictures/picture_format.h"
 

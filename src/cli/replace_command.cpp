@@ -1,6 +1,8 @@
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
+#include "app/face_folder.h"
 #include "live/live_source_word.h"
 #include "app/replace_with_bitmap.h"
 #include "app/replace_with_picture.h"
@@ -43,11 +45,11 @@ int Refuse(CliFrontEnd& frontEnd, const std::string& text) {
   return kExitRefused;
 }
 
-// The console's write-back leaves the status line as the load set it ("N Textures Found."), so
+// A write-back in place (the console, a running emulator) leaves the status line as the load set it ("N Textures Found."), so
 // the command ends with a line of its own that says whether every texture arrived: on standard
 // output after the status when all did, else on the error stream after the list of those that
-// did not.
-int WriteInPlace(CliSourceContext& context) {
+// did not. summary, when given, is the first line of standard output.
+int WriteInPlace(CliSourceContext& context, const std::string& summary) {
   Session& session = context.session();
   CliFrontEnd& frontEnd = context.frontEnd();
   const size_t total = BuildChangeList(session.Table(), session.TextureCount).size();
@@ -68,8 +70,53 @@ int WriteInPlace(CliSourceContext& context) {
     return context.Finish(kExitRefused);
   }
   if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
-  std::printf("%s\n%s\n", frontEnd.status().c_str(), reached.c_str());
+  std::printf("%s%s\n%s\n", summary.c_str(), frontEnd.status().c_str(), reached.c_str());
   return kExitDone;
+}
+
+// The replaced faces back where the load came from, as the window's write does; summary, when
+// given, is the first line of standard output.
+int WriteBack(CliSourceContext& context, const std::optional<std::string>& out, const std::string& summary) {
+  Session& session = context.session();
+  CliFrontEnd& frontEnd = context.frontEnd();
+  if (!session.source->WritesNewFile()) return WriteInPlace(context, summary);
+  CommandOutcome written = WriteNewTexturesToSaveState(session, frontEnd, *out);
+  if (written == CommandOutcome::Refused) return context.Finish(kExitRefused);
+  if (written != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, "The new textures were not written."));
+  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
+  std::printf("%s%s\n", summary.c_str(), frontEnd.status().c_str());
+  return kExitDone;
+}
+
+// replace SOURCE --from DIR: every picture of the folder in place of its face. Faces the load
+// does not hold are listed; refused pictures are listed together, and then nothing is written
+// unless skipRefused.
+int ReplaceFromFolderCommand(const CliOptions& options, const std::string& source, const std::string& folder,
+                             const std::optional<std::string>& out, bool fit, FitOptions fitOptions, bool skipRefused) {
+  CliSourceContext context(options);
+  CliFrontEnd& frontEnd = context.frontEnd();
+  // The folder's files are inputs: -o may not name one of them.
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    context.roles().AddInput("a file of --from", entry->path().string());
+  if (out) context.roles().AddOutput("-o", *out);
+  if (auto exit = context.Load(source)) return context.Finish(*exit);
+  Session& session = context.session();
+  auto match = MatchFolder(session, folder);
+  if (!match) return context.Finish(Refuse(frontEnd, match.message()));
+  for (const FolderNote& note : match.value().notInState) frontEnd.ShowMessage({DescribeNote(note), std::nullopt, false});
+
+  FolderReplacement replaced = ReplaceFromFolder(session, frontEnd, match.value(), fit, fitOptions);
+  std::vector<FolderNote> refused = match.value().refused;
+  refused.insert(refused.end(), replaced.refused.begin(), replaced.refused.end());
+  for (const FolderNote& note : refused) frontEnd.ShowMessage({DescribeNote(note), std::nullopt, false});
+  const size_t offered = refused.size() + replaced.replaced.size();
+  if (!refused.empty() && !skipRefused)
+    return context.Finish(Refuse(frontEnd, Format("%zu of %zu pictures were refused; nothing was written.",
+                                                  refused.size(), offered)));
+  if (replaced.replaced.empty())
+    return context.Finish(Refuse(frontEnd, folder + " holds no picture to put in place of a face of this load."));
+  return WriteBack(context, out, Format("%zu faces replaced from %s.\n", replaced.replaced.size(), folder.c_str()));
 }
 
 }  // namespace
@@ -78,8 +125,11 @@ int RunReplace(const CliOptions& options) {
   std::vector<std::string> arguments = options.arguments;
   std::string error;
   std::optional<std::string> out = TakeFlagValue(arguments, "-o", error);
+  std::optional<std::string> from = error.empty() ? TakeFlagValue(arguments, "--from", error) : std::nullopt;
   if (!error.empty()) return UsageError(error);
   const bool fit = TakeSwitch(arguments, "--fit");
+  const bool skipRefused = TakeSwitch(arguments, "--skip-refused");
+  if (skipRefused && !from) return UsageError("--skip-refused goes with --from.");
   FitOptions fitOptions;
   fitOptions.keepAspect = !TakeSwitch(arguments, "--stretch");
   fitOptions.dither = !TakeSwitch(arguments, "--no-dither");
@@ -93,6 +143,10 @@ int RunReplace(const CliOptions& options) {
   if (console && out) return UsageError("replace writes to the console itself; -o is for a save state.");
   if (live && out) return UsageError("replace writes into the running emulator itself; -o is for a save state.");
   if (!console && !live && !out) return UsageError("replace needs -o OUT.pj for a save state.");
+  if (from) {
+    if (!arguments.empty()) return UsageError("replace --from DIR takes no N=FILE.");
+    return ReplaceFromFolderCommand(options, source, *from, out, fit, fitOptions, skipRefused);
+  }
 
   std::vector<ReplacePair> pairs;
   for (const std::string& word : arguments) {
@@ -135,13 +189,7 @@ int RunReplace(const CliOptions& options) {
   }
 
   // Where the load came from decides, as in the window.
-  if (!session.source->WritesNewFile()) return WriteInPlace(context);
-  CommandOutcome written = WriteNewTexturesToSaveState(session, frontEnd, *out);
-  if (written == CommandOutcome::Refused) return context.Finish(kExitRefused);
-  if (written != CommandOutcome::Done) return context.Finish(Refuse(frontEnd, "The new textures were not written."));
-  if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
-  std::printf("%s\n", frontEnd.status().c_str());
-  return kExitDone;
+  return WriteBack(context, out, "");
 }
 
 }  // namespace visograft

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace visograft {
 
@@ -18,6 +21,26 @@ struct JobControl {
   void Report(uint64_t done, uint64_t total) const {
     if (progress) progress(done, total);
   }
+  // From any thread: asks the job to stop, and ends a pause it is waiting out.
+  void Cancel() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      cancel.store(true);
+    }
+    woken_.notify_all();
+  }
+  // Before the next job: nothing asked of it yet.
+  void Reset() { cancel.store(false); }
+  // On the job's thread: waits for duration, or until Cancel, whichever comes first. False when
+  // the job is cancelled.
+  bool Pause(std::chrono::milliseconds duration) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !woken_.wait_for(lock, duration, [this] { return Cancelled(); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
 };
 
 }  // namespace visograft

@@ -51,9 +51,9 @@ std::string PictureFormatFilters();
 // One filter that takes every kind at once: "Pictures (*.bmp *.png)|*.bmp;*.png|".
 std::string AnyPictureFilter();
 
-// The texture decoded (texture_decode.h) and written whole as a file of the given kind, or not
 // The file bytes of the texture as a picture of the format.
 Result<std::vector<uint8_t>> EncodeTextureFile(const PictureFormat& format, const TextureRecord& record);
+// The texture decoded (texture_decode.h) and written whole as a file of the given kind, or not
 // at all.
 Status WriteTextureFile(const PictureFormat& format, const TextureRecord& record, const std::string& path);
 

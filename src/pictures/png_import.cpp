@@ -64,9 +64,14 @@ PictureImport ImportPngForTexture(std::span<const uint8_t> file, int32_t width, 
     const size_t count = indexed.palette.size() <= size_t(limit) ? indexed.palette.size() : used;
     if (count <= size_t(limit)) {
       for (size_t t = 0; t < texels; ++t) pixels.indices[t] = indexed.indices[PictureOffset(t, w, h)];
+      // A tRNS chunk that leaves every entry opaque is how a palette without one set alpha bit
+      // is written.
+      const bool alphaClear = indexed.transparencyChunk &&
+                              std::all_of(indexed.palette.begin(), indexed.palette.begin() + std::ptrdiff_t(count),
+                                          [](const PngColour& c) { return c.alpha == 255; });
       for (size_t k = 0; k < count; ++k) {
         const PngColour& c = indexed.palette[k];
-        pixels.palette[k] = PackRgba5551(c.red, c.green, c.blue, c.alpha);
+        pixels.palette[k] = PackRgba5551(c.red, c.green, c.blue, alphaClear ? 0 : c.alpha);
       }
       pixels.paletteCount = int32_t(count);
       return import;

@@ -26,8 +26,9 @@ struct PictureImport {
 
 // Checks the picture's size against width x height, then its colours against paletteCount.
 // An indexed PNG whose used indices fit the palette keeps its indices and palette as they are
-// (8-bit channels back to 5 bits with >> 3, alpha bit from alpha >= 128). Any other PNG gets a
-// palette of its distinct RGBA5551 colours in the order the texels first use them.
+// (8-bit channels back to 5 bits with >> 3, alpha bit from alpha >= 128; every alpha bit clear
+// when a tRNS chunk leaves every entry opaque, as the writer marks such a palette). Any other
+// PNG gets a palette of its distinct RGBA5551 colours in the order the texels first use them.
 PictureImport ImportPngForTexture(std::span<const uint8_t> file, int32_t width, int32_t height, int bitsPerTexel,
                                   int32_t paletteCount);
 

@@ -84,8 +84,10 @@ Result<IndexedPicture> DecodeIndexed(spng_ctx* context, const PngHeader& header)
   for (uint32_t k = 0; k < plte.n_entries; ++k)
     picture.palette[k] = {plte.entries[k].red, plte.entries[k].green, plte.entries[k].blue, 255};
   spng_trns trns{};
-  if (spng_get_trns(context, &trns) == 0)
+  if (spng_get_trns(context, &trns) == 0) {
+    picture.transparencyChunk = true;
     for (uint32_t k = 0; k < trns.n_type3_entries && k < plte.n_entries; ++k) picture.palette[k].alpha = trns.type3_alpha[k];
+  }
 
   // Rows come as stored: indices of fewer than 8 bits packed, the leftmost in the high bits.
   size_t size = 0;

@@ -39,6 +39,7 @@ struct IndexedPicture {
   int32_t height = 0;
   std::vector<uint8_t> indices;
   std::vector<PngColour> palette;
+  bool transparencyChunk = false;  // the file has a tRNS chunk, whatever it holds
 };
 
 struct DecodedPng {

@@ -47,7 +47,7 @@ Result<std::vector<uint8_t>> EncodeTexturePng(const TexturePixels& texture) {
 
   spng_plte plte{};
   spng_trns trns{};
-  bool anyClear = false;
+  bool anyClear = false, allClear = true;
   plte.n_entries = uint32_t(entries);
   trns.n_type3_entries = uint32_t(entries);
   for (size_t k = 0; k < entries; ++k) {
@@ -55,7 +55,12 @@ Result<std::vector<uint8_t>> EncodeTexturePng(const TexturePixels& texture) {
     plte.entries[k] = {Widen5To8(Red5(entry)), Widen5To8(Green5(entry)), Widen5To8(Blue5(entry)), 255};
     trns.type3_alpha[k] = Opaque(entry) ? 255 : 0;
     anyClear = anyClear || !Opaque(entry);
+    allClear = allClear && !Opaque(entry);
   }
+  // A palette without one opaque entry carries no transparency (a bitmap's import clears every
+  // alpha bit): it is shown opaque, its tRNS chunk saying 255 throughout, which the import reads
+  // back as every alpha bit clear.
+  if (allClear) std::fill_n(trns.type3_alpha, entries, uint8_t(255));
 
   // The PNG's top row is the texture's last: a bottom-up BMP stores texel 0 first and shows it at
   // the bottom left.

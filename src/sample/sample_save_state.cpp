@@ -57,7 +57,8 @@ Result<std::vector<uint8_t>> MakeSampleMemory(const SampleOptions& options) {
 
   auto kinds = DescriptorList(game);
   uint32_t data = firstGame ? kFirstGameDataStart : kSecondGameDataStart;
-  for (int k = 0; k < count; ++k) {
+  for (int n = 0; n < count; ++n) {
+    const int k = n + options.firstFace;  // which face of the sequence
     const uint32_t kind = kinds[size_t(k) % kinds.size()];
     const int width = int(kind >> 24), height = int((kind >> 16) & 0xFF), format = int(kind & 0xFF);
     const TexelDepth depth = TexelDepthOf(game, format);
@@ -83,7 +84,7 @@ Result<std::vector<uint8_t>> MakeSampleMemory(const SampleOptions& options) {
       StoreBe16(&memory.at(palette + 2 * uint32_t(i)), face.palette[size_t(i)]);
     }
 
-    const uint32_t entry = tableStart + stride * uint32_t(k);
+    const uint32_t entry = tableStart + stride * uint32_t(n);
     const uint32_t descriptor = (kind & kDescriptorMask) | uint32_t(paletteSize - 1) << 8;
     PutBig32(memory, entry, data | kCachedSegment);
     PutBig32(memory, entry + 4, descriptor);

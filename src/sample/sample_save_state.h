@@ -14,6 +14,9 @@ struct SampleOptions {
   uint8_t countryCode = 0x45;  // 'E'
   int textures = -1;           // -1: two of every descriptor kind of the game
   uint64_t seed = 1;
+  // Face n of the state is face n + firstFace of the state made with 0: the same faces at other
+  // numbers, as another level of the game holds them.
+  int firstFace = 0;
 };
 
 inline constexpr int kMaxSampleTextures = 1280;

@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QSpacerItem>
 #include <QStyle>
 #include <algorithm>
+
+#include "common/file_identity.h"
+#include "ui/window_settings.h"
 
 namespace visograft {
 
@@ -37,26 +42,65 @@ QString MessageCaption(const Message& message) {
   return QString::fromStdString(message.caption.value_or(kApplicationName));
 }
 
-std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogOptions& options, QWidget* owner) {
+QString SubjectKey(FileDialogOptions::Subject subject) {
+  switch (subject) {
+    case FileDialogOptions::Subject::SaveState: return "saveState";
+    case FileDialogOptions::Subject::FacePicture: return "facePicture";
+    case FileDialogOptions::Subject::Picture: return "picture";
+    case FileDialogOptions::Subject::FaceFolder: return "faceFolder";
+  }
+  return "other";
+}
+
+namespace {
+
+// The extension of a filter's first pattern: "png" for "PNG Image (*.png)"; empty for "*".
+QString FilterExtension(const QString& filter) {
+  const qsizetype star = filter.indexOf("*.");
+  if (star < 0) return {};
+  qsizetype end = star + 2;
+  while (end < filter.size() && filter[end].isLetterOrNumber()) ++end;
+  return filter.mid(star + 2, end - star - 2);
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogOptions& options, QWidget* owner, const QString& folder,
+                                            const QString& filter) {
   auto dialog = std::make_unique<QFileDialog>(owner);
+  if (!folder.isEmpty()) dialog->setDirectory(folder);
+  if (options.kind == FileDialogOptions::Kind::Folder) {
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    return dialog;
+  }
   const bool save = options.kind == FileDialogOptions::Kind::Save;
   dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // An open dialog takes any name too: the command says itself when the file is not there.
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setDefaultSuffix(QString::fromStdString(options.defaultExtension));
-  dialog->setNameFilters(QtNameFilters(options.filter));
+  const QStringList filters = QtNameFilters(options.filter);
+  dialog->setNameFilters(filters);
   // A name typed without an extension takes the one of the filter chosen, so picking the PNG
   // filter saves a PNG.
   QFileDialog* shown = dialog.get();
-  QObject::connect(shown, &QFileDialog::filterSelected, shown, [shown](const QString& filter) {
-    const qsizetype star = filter.indexOf("*.");
-    if (star < 0) return;
-    qsizetype end = star + 2;
-    while (end < filter.size() && filter[end].isLetterOrNumber()) ++end;
-    if (end > star + 2) shown->setDefaultSuffix(filter.mid(star + 2, end - star - 2));
+  QObject::connect(shown, &QFileDialog::filterSelected, shown, [shown](const QString& chosen) {
+    const QString extension = FilterExtension(chosen);
+    if (!extension.isEmpty()) shown->setDefaultSuffix(extension);
   });
   dialog->setOption(QFileDialog::DontConfirmOverwrite, !(save && options.promptOverwrite));
-  dialog->selectFile(QString::fromStdString(options.initialName));
+  QString name = QString::fromStdString(options.initialName);
+  // The picture type chosen last stays chosen, and a name offered for saving follows it.
+  if (filters.contains(filter)) {
+    dialog->selectNameFilter(filter);
+    const QString extension = FilterExtension(filter);
+    if (!extension.isEmpty()) {
+      dialog->setDefaultSuffix(extension);
+      if (save && !name.isEmpty()) name = QFileInfo(name).completeBaseName() + "." + extension;
+    }
+  }
+  dialog->selectFile(name);
   return dialog;
 }
 
@@ -97,15 +141,48 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const Message& question, QWidget* o
   return box;
 }
 
+std::unique_ptr<QMessageBox> MakeChoiceBox(const Message& question, const std::vector<std::string>& buttons,
+                                           QWidget* owner) {
+  auto box = MakeBox(question, owner, QMessageBox::NoButton);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    QPushButton* button = box->addButton(QString::fromStdString(buttons[i]), QMessageBox::ActionRole);
+    button->setProperty("choice", qulonglong(i));
+    if (i == 0) box->setDefaultButton(button);
+    if (i + 1 == buttons.size()) box->setEscapeButton(button);
+  }
+  return box;
+}
+
 std::optional<std::string> DesktopDialogs::ChooseFile(const FileDialogOptions& options, QWidget* owner) {
   if (options.kind == FileDialogOptions::Kind::Open && nextOpen_) {
     std::optional<std::string> path = std::move(nextOpen_);
     nextOpen_.reset();
     return path;
   }
-  std::unique_ptr<QFileDialog> dialog = MakeFileDialog(options, owner);
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-  return dialog->selectedFiles().first().toStdString();
+  const QString subject = SubjectKey(options.subject);
+  // With a file to keep, the overwrite question comes after the check for that file, here.
+  const bool askOverwrite =
+      options.kind == FileDialogOptions::Kind::Save && options.promptOverwrite && !options.keepFile.empty();
+  for (;;) {
+    std::unique_ptr<QFileDialog> dialog =
+        settings_ != nullptr
+            ? MakeFileDialog(options, owner, settings_->LastFolder(subject), settings_->LastFilter(subject))
+            : MakeFileDialog(options, owner);
+    if (askOverwrite) dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = dialog->selectedFiles().first();
+    if (settings_ != nullptr) {
+      const bool folder = options.kind == FileDialogOptions::Kind::Folder;
+      settings_->RememberDialog(subject, folder ? chosen : QFileInfo(chosen).absolutePath(),
+                                folder ? QString() : dialog->selectedNameFilter());
+    }
+    if (askOverwrite && QFileInfo::exists(chosen) && !SameFileOnDisk(chosen.toStdString(), options.keepFile)) {
+      const Message question{QFileInfo(chosen).fileName().toStdString() + " already exists.\r\nDo you want to replace it?",
+                             dialog->windowTitle().toStdString(), true};
+      if (!AskYesNo(question, owner)) continue;  // back to the dialog, as Qt's own question does
+    }
+    return chosen.toStdString();
+  }
 }
 
 void DesktopDialogs::ShowMessage(const Message& message, QWidget* owner) {
@@ -127,6 +204,25 @@ std::optional<size_t> DesktopDialogs::ChooseItem(const Message& question, const 
   const qsizetype index = names.indexOf(chosen);
   if (index < 0) return std::nullopt;
   return size_t(index);
+}
+
+size_t DesktopDialogs::AskChoice(const Message& question, const std::vector<std::string>& buttons,
+                                                QWidget* owner) {
+  auto box = MakeChoiceBox(question, buttons, owner);
+  box->exec();
+  QAbstractButton* pressed = box->clickedButton();
+  const size_t last = buttons.empty() ? 0 : buttons.size() - 1;
+  if (pressed == nullptr || !pressed->property("choice").isValid()) return last;
+  return size_t(pressed->property("choice").toULongLong());
+}
+
+std::optional<int> DesktopDialogs::AskNumber(const Message& question, int minimum, int maximum, int value,
+                                             QWidget* owner) {
+  bool ok = false;
+  const int chosen =
+      QInputDialog::getInt(owner, MessageCaption(question), MessageText(question), value, minimum, maximum, 1, &ok);
+  if (!ok) return std::nullopt;
+  return chosen;
 }
 
 void DesktopDialogs::RunModal(QDialog& dialog) { dialog.exec(); }

@@ -33,6 +33,19 @@ class DialogAnswerer {
     (void)question, (void)items, (void)owner;
     return std::nullopt;
   }
+  // A question answered with one of several buttons: the index of the one pressed. The first is
+  // the default; Escape or closing the box presses the last, and so does an answerer that
+  // shows no such boxes.
+  virtual size_t AskChoice(const Message& question, const std::vector<std::string>& buttons, QWidget* owner) {
+    (void)question, (void)owner;
+    return buttons.empty() ? 0 : buttons.size() - 1;
+  }
+  // A whole number from minimum to maximum, offered at value; nothing when cancelled, or from
+  // an answerer that asks for none.
+  virtual std::optional<int> AskNumber(const Message& question, int minimum, int maximum, int value, QWidget* owner) {
+    (void)question, (void)minimum, (void)maximum, (void)value, (void)owner;
+    return std::nullopt;
+  }
   // Runs a dialog modally and returns when it has closed.
   virtual void RunModal(QDialog& dialog) = 0;
   // Shows the menu at a screen position and runs the command the user picks, if any.

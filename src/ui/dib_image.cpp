@@ -5,6 +5,8 @@
 
 #include "common/byte_order.h"
 #include "pictures/dib.h"
+#include "pictures/dib_file.h"
+#include "ui/image_list.h"
 
 namespace visograft {
 
@@ -120,6 +122,16 @@ QImage DibToImage(const CDib& dib) {
     }
   }
   return image;
+}
+
+QImage CacheThumbnail(const std::string& path, int width, int height) {
+  CDib dib;
+  auto file = DiskDibFile::OpenForReading(path);
+  if (!file.ok() || dib.Read(file.value()) == 0) return ImageList::BlankCell();
+  QImage picture = DibToImage(dib);
+  if (!picture.isNull() && width > 0 && height > 0 && picture.size() != QSize(width, height))
+    picture = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  return ImageList::MakeCell(picture);
 }
 
 }  // namespace visograft

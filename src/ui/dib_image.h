@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <string>
 
 namespace visograft {
 
@@ -13,5 +14,9 @@ class CDib;
 QImage DibToImage(const CDib& dib);
 
 inline constexpr int kMaxDibSide = 8192;
+
+// The thumbnail cell of cache bitmap `path`, drawn at the face's size, rows and columns dropped
+// rather than blended. A cache bitmap that is missing or unreadable gives a blank cell.
+QImage CacheThumbnail(const std::string& path, int width, int height);
 
 }  // namespace visograft

@@ -6,7 +6,8 @@
 // --open loads the named save state as soon as the window is up, as "Load Game Textures" with
 // that file chosen would (the About box still comes first). Without it nothing is loaded.
 // Environment: VISOGRAFT_LINK names the console link (see the command-line tool's --link),
-// VISOGRAFT_CACHE_DIR the folder of the cache bitmaps.
+// VISOGRAFT_CACHE_DIR the folder of the cache bitmaps. The window's size and place, its recent
+// files and the dialogs' folders are kept in $XDG_CONFIG_HOME/visograft/visograft.ini.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "app/texture_cache.h"
 #include "ui/desktop_dialogs.h"
 #include "ui/main_dlg.h"
+#include "ui/window_settings.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -40,8 +42,9 @@ int main(int argc, char** argv) {
   session.cache = visograft::TextureCache(visograft::TextureCache::DefaultFolder());
   if (const char* link = std::getenv("VISOGRAFT_LINK")) session.linkOptions.linkText = link;
 
-  visograft::DesktopDialogs dialogs;
-  visograft::CMainDlg window(session, dialogs);
+  visograft::WindowSettings settings(visograft::WindowSettings::DefaultPath());
+  visograft::DesktopDialogs dialogs(&settings);
+  visograft::CMainDlg window(session, dialogs, &settings);
   std::function<void()> afterInit;
   if (!openPath.empty()) {
     dialogs.AnswerNextOpen(openPath);

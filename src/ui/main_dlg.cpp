@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -32,11 +33,12 @@
 #include "ui/dialog_answerer.h"
 #include "ui/dialog_units.h"
 #include "ui/dib_image.h"
-#include "ui/fit_preview_dlg.h"
+#include "ui/face_view.h"
 #include "ui/image_list.h"
 #include "ui/qt_front_end.h"
 #include "ui/thumbnail_list.h"
 #include "ui/window_job.h"
+#include "ui/window_settings.h"
 
 // The resources live in a static library; they must be registered by hand.
 static void InitUiResources() { Q_INIT_RESOURCE(visograft); }
@@ -50,53 +52,50 @@ constexpr const char* kChooseSourceText = "Choose Console or Emulator and load g
 // Steps of the progress bar: finer than its width in pixels.
 constexpr int kProgressSteps = 1000;
 
-// The thumbnail of cache bitmap `path`, drawn at the record's size, rows and columns dropped
-// rather than blended. A cache bitmap that is missing or unreadable gives a blank cell.
-QImage CacheThumbnail(const std::string& path, int width, int height) {
-  CDib dib;
-  auto file = DiskDibFile::OpenForReading(path);
-  if (!file.ok() || dib.Read(file.value()) == 0) return ImageList::BlankCell();
-  QImage picture = DibToImage(dib);
-  if (!picture.isNull() && width > 0 && height > 0 && picture.size() != QSize(width, height))
-    picture = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  return ImageList::MakeCell(picture);
-}
-
 }  // namespace
 
-CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, QWidget* parent)
-    : QDialog(parent), session_(session), dialogs_(dialogs) {
+CMainDlg::CMainDlg(Session& session, DialogAnswerer& dialogs, WindowSettings* settings, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs), settings_(settings) {
   InitUiResources();
   setObjectName("IDD_MAIN");
   setWindowTitle(kMainCaption);
-  // A fixed frame with caption, system menu and close box, without minimise or maximise box.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  // A frame that can be resized, maximised and minimised, like an editor's.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+  setAcceptDrops(true);
   QFont font = this->font();
   font.setPointSize(kDialogFontPoints);
   setFont(font);
   m_hIcon = QIcon(QPixmap(":/visograft/face_icon.bmp"));
-  frontEnd_ = std::make_unique<QtFrontEnd>(*this, dialogs_);
-  job_ = new WindowJob(this);
+  job_ = new WindowJob(session, this);
+  frontEnd_ = std::make_unique<QtFrontEnd>(*this, dialogs_, *job_);
   connect(job_, &WindowJob::Finished, this, &CMainDlg::OnJobFinished);
   job_->Control().progress = [this](uint64_t done, uint64_t total) { OnJobProgress(done, total); };
 
   CreateMenus();
   CreateControls();
   WireCommands();
-  const int menuHeight = menuBar_->sizeHint().height();
-  menuBar_->setGeometry(0, 0, DluX(335), menuHeight);
-  client_->setGeometry(0, menuHeight, DluX(335), DluY(209));
-  setFixedSize(DluX(335), menuHeight + DluY(209));
+  const bool largerView = settings_ != nullptr && settings_->LargerView();
+  Action(ID_LARGER_VIEW)->setChecked(largerView);
+  faceView_->setVisible(largerView);
+  const int pane = largerView ? FaceView::kPaneWidth + DluX(7) : 0;
+  setMinimumSize(TemplateSize() + QSize(pane, 0));
+  resize(TemplateSize() + QSize(pane, 0));
+  LayOut();
+  UpdateCommands();
 }
+
+QSize CMainDlg::TemplateSize() const { return {DluX(335), menuBar_->sizeHint().height() + DluY(209)}; }
 
 CMainDlg::~CMainDlg() {
   // The job works on the session and reports through this window.
   WaitForJob();
-  session_.recordMade = nullptr;
+  Session& session = *IdleSession();
+  session.recordMade = nullptr;
   // The console reports through this window's front end; it must not outlive it.
-  session_.source.reset();
-  session_.openLink.reset();
+  session.source.reset();
+  session.openLink.reset();
 }
 
 void CMainDlg::CreateMenus() {
@@ -112,13 +111,32 @@ void CMainDlg::CreateMenus() {
   };
   QMenu* file = menuBar_->addMenu("&File");
   file->addAction(make(ID_LOAD_GAME_TEXTURES, "&Load Game Textures", "ID_LOAD_GAME_TEXTURES"));
+  file->addAction(
+      make(ID_LOAD_FROM_RUNNING_EMULATOR, "Load From &Running Emulator...", "ID_LOAD_FROM_RUNNING_EMULATOR"));
+  recentMenu_ = file->addMenu("Recent &Files");
+  recentMenu_->setObjectName("IDM_RECENT_FILES");
   file->addAction(make(ID_WRITE_NEW_TEXTURES, "&Write New Textures", "ID_WRITE_NEW_TEXTURES"));
   file->addAction(make(ID_REVERT_ALL_CHANGES, "Revert All Changes", "ID_REVERT_ALL_CHANGES"));
+  file->addSeparator();
+  file->addAction(make(ID_SAVE_ALL_FACES, "Save &All Faces...", "ID_SAVE_ALL_FACES"));
+  file->addAction(make(ID_REPLACE_FROM_FOLDER, "Replace From F&older...", "ID_REPLACE_FROM_FOLDER"));
   file->addSeparator();
   file->addAction(make(ID_QUIT, "&Quit", "ID_QUIT"));
   Action(ID_LOAD_GAME_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   Action(ID_WRITE_NEW_TEXTURES)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   Action(ID_QUIT)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QMenu* edit = menuBar_->addMenu("&Edit");
+  edit->addAction(make(ID_UNDO, "&Undo", "ID_UNDO"));
+  edit->addAction(make(ID_REDO, "&Redo", "ID_REDO"));
+  edit->addSeparator();
+  edit->addAction(make(ID_GO_TO_FACE, "&Go to Face...", "ID_GO_TO_FACE"));
+  Action(ID_UNDO)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Action(ID_REDO)->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Action(ID_GO_TO_FACE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  QMenu* view = menuBar_->addMenu("&View");
+  view->addAction(make(ID_LARGER_VIEW, "&Larger View", "ID_LARGER_VIEW"));
+  Action(ID_LARGER_VIEW)->setCheckable(true);
+  Action(ID_LARGER_VIEW)->setShortcut(QKeySequence(Qt::Key_F4));
   QMenu* help = menuBar_->addMenu("&Help");
   help->addAction(make(ID_ABOUT, "&About", "ID_ABOUT"));
   // The right-click menu's commands; the menu itself is made each time it opens.
@@ -202,8 +220,38 @@ void CMainDlg::CreateControls() {
     if (progressBar_->value() != ProgressValue() || texturesShown_ != texturesFound_) ShowProgress();
   });
 
+  faceView_ = new FaceView(client_);
+  faceView_->hide();
+
+  for (QWidget* control : std::initializer_list<QWidget*>{loadSaveStateButton_, writeFileButton_, emulatorButton_,
+                                                          consoleButton_, progressBar_, cancelButton_})
+    bottomControls_.emplace_back(control, control->geometry());
+
   setTabOrder(m_textureList, emulatorButton_);
   setTabOrder(emulatorButton_, consoleButton_);
+}
+
+void CMainDlg::LayOut() {
+  const int menuHeight = menuBar_->sizeHint().height();
+  menuBar_->setGeometry(0, 0, width(), menuHeight);
+  client_->setGeometry(0, menuHeight, width(), height() - menuHeight);
+  // Beyond the template's size the list grows, and the row under it keeps to the bottom right.
+  const int pane = faceView_->isVisible() ? FaceView::kPaneWidth + DluX(7) : 0;
+  const int dx = std::max(0, client_->width() - DluX(335) - pane);
+  const int dy = std::max(0, client_->height() - DluY(209));
+  const QRect list = DluRect(7, 7, 317, 186).adjusted(0, 0, dx, dy);
+  m_textureList->setGeometry(list);
+  faceView_->setGeometry(list.right() + 1 + DluX(7), list.top(), FaceView::kPaneWidth, list.height());
+  for (const auto& [control, placed] : bottomControls_) control->setGeometry(placed.translated(dx + pane, dy));
+  // The status line ends where the job's bar begins, or else before the radio buttons.
+  const QRect label = DluRect(7, 194, 232, 10).translated(0, dy);
+  const int right = JobRunning() ? progressBar_->x() : std::min(label.right() + 1 + dx + pane, emulatorButton_->x());
+  statusLabel_->setGeometry(label.x(), label.y(), right - label.x(), label.height());
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayOut();
 }
 
 // Every command and list notification reaches its handler here, in this order.
@@ -229,6 +277,19 @@ void CMainDlg::WireCommands() {
   connect(Action(ID_REPLACE_WITH_PICTURE), &QAction::triggered, this, &CMainDlg::ReplaceWithPicture);
   connect(Action(ID_REVERT_TO_ORIGINAL), &QAction::triggered, this, &CMainDlg::OnRevertToOriginal);
   connect(Action(ID_REVERT_ALL_CHANGES), &QAction::triggered, this, &CMainDlg::OnRevertAllChanges);
+  connect(Action(ID_UNDO), &QAction::triggered, this, &CMainDlg::OnUndo);
+  connect(Action(ID_REDO), &QAction::triggered, this, &CMainDlg::OnRedo);
+  connect(Action(ID_GO_TO_FACE), &QAction::triggered, this, &CMainDlg::OnGoToFace);
+  connect(Action(ID_LARGER_VIEW), &QAction::toggled, this, &CMainDlg::OnLargerView);
+  connect(Action(ID_SAVE_ALL_FACES), &QAction::triggered, this, &CMainDlg::OnSaveAllFaces);
+  connect(Action(ID_REPLACE_FROM_FOLDER), &QAction::triggered, this, &CMainDlg::OnReplaceFromFolder);
+  connect(Action(ID_LOAD_FROM_RUNNING_EMULATOR), &QAction::triggered, this, &CMainDlg::OnLoadFromRunningEmulator);
+  connect(recentMenu_, &QMenu::aboutToShow, this, &CMainDlg::FillRecentFilesMenu);
+  connect(m_textureList, &ThumbnailList::MenuKeyPressed, this, &CMainDlg::OnListMenuKey);
+  m_textureList->SetToolTipSource([this](int index) {
+    const Session* session = IdleSession();
+    return session && !JobRunning() ? FaceInfo(*session, index) : QString();
+  });
   // Closing the window arrives as closeEvent.
   // Key down and item changed on the list.
   connect(m_textureList, &ThumbnailList::KeyDown, this, &CMainDlg::OnListSelectionChange);
@@ -272,8 +333,11 @@ bool CMainDlg::OnInitDialog() {
   m_statusText = kChooseSourceText;
   m_sourceMode = int(GameSource::Emulator);
   UpdateData(false);
-  if (session_.ExeFolder.empty()) session_.ExeFolder = ExecutableFolder();
-  PrepareSettingsFile(session_.ExeFolder);
+  Session& session = *IdleSession();
+  if (session.ExeFolder.empty()) session.ExeFolder = ExecutableFolder();
+  PrepareSettingsFile(session.ExeFolder);
+  // The size and place of the last run; else the template's size, centred as a dialog is.
+  if (settings_ != nullptr && !settings_->WindowGeometry().isEmpty()) restoreGeometry(settings_->WindowGeometry());
   m_textureList->setFocus(Qt::OtherFocusReason);
   return true;
 }
@@ -308,87 +372,67 @@ void CMainDlg::UpdateData(bool saveAndValidate) {
 }
 
 void CMainDlg::LoadGameTextures() {
-  if (JobRunning() || !MayDiscardUnwritten()) return;
+  if (!IdleSession() || !MayDiscardUnwritten([this] { LoadGameTextures(); })) return;
   // The open dialog is asked here, before the job: the window is not busy while the user chooses.
   std::optional<LoadRequest> request = AskWhatToLoad(*frontEnd_);
-  if (!request) return;
+  if (request) StartLoad(*request);
+}
+
+void CMainDlg::LoadFile(const std::string& path) {
+  if (!IdleSession() || !MayDiscardUnwritten([this, path] { LoadFile(path); })) return;
+  StartLoad(LoadRequest{GameSource::Emulator, path});
+}
+
+void CMainDlg::StartLoad(const LoadRequest& request) {
+  Session* session = IdleSession();
+  if (!session) return;
+  // Until the load shows its own progress, the status line must not speak of the last file.
+  statusBeforeLoad_ = statusLabel_->text();
+  m_statusText = request.source == GameSource::Console           ? QString("Loading from the console...")
+                 : request.source == GameSource::RunningEmulator ? QString("Loading from the emulator...")
+                     : QString("Loading %1...").arg(QFileInfo(QString::fromStdString(request.path)).fileName());
+  UpdateData(false);
+  loadingText_ = m_statusText;
   loadedThumbnails_.assign(size_t(kTextureTableSize), QImage());
-  session_.recordMade = [this](int index) { OnRecordMade(index); };
-  StartJob(JobKind::Load, [this, request = *request](JobControl& control) {
-    return RunLoad(session_, *frontEnd_, request, &control);
+  session->recordMade = [this, session](int index) { OnRecordMade(*session, index); };
+  StartJob(JobKind::Load, [this, request](Session& held, JobControl& control) {
+    return RunLoad(held, *frontEnd_, request, &control);
   });
 }
 
 void CMainDlg::WriteNewTextures() {
-  if (JobRunning()) return;
-  std::variant<WriteRequest, CommandOutcome> request = AskWhereToWrite(session_, *frontEnd_);
-  if (!std::holds_alternative<WriteRequest>(request)) return;
-  StartJob(JobKind::Write, [this, request = std::get<WriteRequest>(request)](JobControl& control) {
-    return RunWrite(session_, *frontEnd_, request, &control);
+  Session* session = IdleSession();
+  std::variant<WriteRequest, CommandOutcome> request =
+      session ? AskWhereToWrite(*session, *frontEnd_) : std::variant<WriteRequest, CommandOutcome>(CommandOutcome::Cancelled);
+  if (!std::holds_alternative<WriteRequest>(request)) {
+    afterWrite_ = nullptr;
+    return;
+  }
+  StartJob(JobKind::Write, [this, request = std::get<WriteRequest>(request)](Session& held, JobControl& control) {
+    return RunWrite(held, *frontEnd_, request, &control);
   });
 }
 
-void CMainDlg::ReplaceWithBitmap() {
-  if (JobRunning()) return;
-  visograft::ReplaceWithBitmap(session_, *frontEnd_);
-}
-
-void CMainDlg::OnSaveAsBitmap() {
-  if (JobRunning()) return;
-  SaveAsBitmap(session_, *frontEnd_);
-}
-
-void CMainDlg::ReplaceWithPicture() {
-  if (JobRunning()) return;
-  const int mark = m_textureList->SelectionMark();
-  if (mark < 0 || mark >= session_.TextureCount) return;
-  FileDialogOptions options{FileDialogOptions::Kind::Open, "", "", AnyPictureFilter() + "All Files (*)|*|", true,
-                            false};
-  std::optional<std::string> path = dialogs_.ChooseFile(options, this);
-  if (!path) return;
-  // Read as the command line's --fit reads it, so that both take the same files and say the same.
-  auto picture = ReadPictureFile(*path);
-  if (!picture) {
-    dialogs_.ShowMessage({picture.message(), "Replace With Picture", true}, this);
-    return;
-  }
-  FitPreviewDlg preview(session_.TextureTable[size_t(mark)], std::move(picture.value()), this);
-  dialogs_.RunModal(preview);
-  if (preview.result() != QDialog::Accepted || !preview.HasFit()) return;
-  ReplaceTextureWithPixels(session_, *frontEnd_, mark, preview.Fitted());
-}
-
-void CMainDlg::OnRevertToOriginal() {
-  if (JobRunning()) return;
-  RevertToOriginal(session_, *frontEnd_);
-  ShowTextureInfo();
-}
-
-void CMainDlg::OnRevertAllChanges() {
-  if (JobRunning()) return;
-  RevertAllChanges(session_, *frontEnd_);
-  ShowTextureInfo();
-}
-
-void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome(JobControl&)> command) {
+void CMainDlg::StartJob(JobKind kind, std::function<CommandOutcome(Session&, JobControl&)> command) {
   jobKind_ = kind;
   jobOutcome_ = CommandOutcome::Done;
   listRebuiltByJob_ = false;
   progressDone_ = 0;
   progressTotal_ = 0;
   // The command's own dialogs and messages come back to this thread through the front end.
-  job_->Start([this, command = std::move(command)] { jobOutcome_ = command(job_->Control()); });
+  job_->Start([this, command = std::move(command)](Session& held) { jobOutcome_ = command(held, job_->Control()); });
   ShowJobControls(true);
 }
 
-void CMainDlg::OnRecordMade(int index) {
-  // On the worker: record `index` and its cache bitmap are complete and stay as they are for
-  // the rest of the load. The thumbnail is made on the window's thread while the scan goes on.
-  const TextureRecord& record = session_.TextureTable[size_t(index)];
+void CMainDlg::OnRecordMade(const Session& held, int index) {
+  // On the worker, which holds the session: record `index` and its cache bitmap are complete and
+  // stay as they are for the rest of the load. The thumbnail is made on the window's thread
+  // while the scan goes on, from what is read here.
+  const TextureRecord& record = held.TextureTable[size_t(index)];
   const int width = record.width, height = record.height;
-  QMetaObject::invokeMethod(this, [this, index, width, height] {
+  QMetaObject::invokeMethod(this, [this, index, width, height, path = held.cache.CacheBitmapPath(index)] {
     if (index >= 0 && size_t(index) < loadedThumbnails_.size())
-      loadedThumbnails_[size_t(index)] = CacheThumbnail(session_.cache.CacheBitmapPath(index), width, height);
+      loadedThumbnails_[size_t(index)] = CacheThumbnail(path, width, height);
     texturesFound_ = index + 1;
     if (!progressPause_->isActive()) ShowProgress();
   }, Qt::QueuedConnection);
@@ -420,7 +464,8 @@ void CMainDlg::ShowProgress() {
 }
 
 void CMainDlg::OnJobFinished() {
-  session_.recordMade = nullptr;
+  Session& session = *IdleSession();
+  session.recordMade = nullptr;
   loadedThumbnails_.clear();
   progressPause_->stop();
   // Whatever the pause held back: the bar ends where the job did.
@@ -428,20 +473,41 @@ void CMainDlg::OnJobFinished() {
   progressPause_->stop();
   // A load that reached its scan holds new records, none of them written; a write that
   // succeeded sent every replaced face as it is now.
-  if (jobKind_ == JobKind::Load && listRebuiltByJob_) unwritten_.Forget();
-  if (jobKind_ == JobKind::Write && jobOutcome_ == CommandOutcome::Done) unwritten_.RememberWritten(session_);
+  if (jobKind_ == JobKind::Load && listRebuiltByJob_) {
+    unwritten_.Forget();
+    history_.Clear();
+    if (settings_ != nullptr && session.source != nullptr && session.source->WritesNewFile() &&
+        !session.LoadedStatePath.empty())
+      settings_->AddRecentFile(QFileInfo(QString::fromStdString(session.LoadedStatePath)).absoluteFilePath());
+  }
+  // A load that ended before its scan, having said nothing on the status line, leaves it as
+  // it was before.
+  if (jobKind_ == JobKind::Load && !listRebuiltByJob_ && statusLabel_->text() == loadingText_) {
+    m_statusText = statusBeforeLoad_;
+    UpdateData(false);
+  }
+  const bool written = jobKind_ == JobKind::Write && jobOutcome_ == CommandOutcome::Done;
+  if (written) unwritten_.RememberWritten(session);
   ShowJobControls(false);
+  // A write leaves every replaced face unmarked; a load shows its file in the caption.
+  for (int i = 0; i < m_textureList->ItemCount(); ++i) m_textureList->SetItemMarked(i, unwritten_.IsUnwritten(session, i));
+  // The status line keeps the job's last word.
+  UpdateCaption();
+  UpdateLargerView();
+  UpdateCommands();
   if (endAfterJob_) {
     const int result = *endAfterJob_;
     endAfterJob_.reset();
+    afterWrite_ = nullptr;
     done(result);
+    return;
   }
+  std::function<void()> next = std::move(afterWrite_);
+  afterWrite_ = nullptr;
+  if (written && next) next();
 }
 
 void CMainDlg::ShowJobControls(bool running) {
-  for (CommandId id : {ID_LOAD_GAME_TEXTURES, ID_WRITE_NEW_TEXTURES, ID_SAVE_AS_BITMAP, ID_REPLACE_WITH_BITMAP,
-                       ID_REPLACE_WITH_PICTURE, ID_REVERT_TO_ORIGINAL, ID_REVERT_ALL_CHANGES})
-    Action(id)->setEnabled(!running);
   loadSaveStateButton_->setEnabled(!running);
   writeFileButton_->setEnabled(!running);
   if (running) {
@@ -452,11 +518,10 @@ void CMainDlg::ShowJobControls(bool running) {
     progressBar_->setValue(0);
     cancelButton_->setEnabled(true);
   }
-  const QRect label = DluRect(7, 194, 232, 10);
-  statusLabel_->resize(running ? progressBar_->x() - label.x() : std::min(label.width(), emulatorButton_->x() - label.x()),
-                       statusLabel_->height());
   progressBar_->setVisible(running);
   cancelButton_->setVisible(running);
+  LayOut();
+  UpdateCommands();
 }
 
 bool CMainDlg::JobRunning() const { return job_->Running(); }
@@ -465,13 +530,26 @@ bool CMainDlg::CancelRequested() const { return job_->CancelFlag().load(); }
 
 void CMainDlg::WaitForJob() { job_->WaitUntilFinished(); }
 
-int CMainDlg::UnwrittenFaceCount() const { return JobRunning() ? 0 : unwritten_.Count(session_); }
+Session* CMainDlg::IdleSession() const { return job_->IdleSession(); }
 
-bool CMainDlg::MayDiscardUnwritten() {
-  const int count = unwritten_.Count(session_);
+int CMainDlg::UnwrittenFaceCount() const {
+  const Session* session = IdleSession();
+  return session ? unwritten_.Count(*session) : 0;
+}
+
+bool CMainDlg::MayDiscardUnwritten(std::function<void()> next) {
+  const int count = UnwrittenFaceCount();
   if (count == 0) return true;
-  return dialogs_.AskYesNo({Format("Discard the %d replaced faces that were not written?", count), std::nullopt, true},
-                           this);
+  enum { kWrite, kDiscard, kCancel };
+  const size_t answer = dialogs_.AskChoice({Format("Discard the %d replaced faces that were not written?", count),
+                                            std::nullopt, true},
+                                           {"Write New Textures", "Discard", "Cancel"}, this);
+  if (answer == kDiscard) return true;
+  if (answer == kWrite) {
+    afterWrite_ = std::move(next);
+    WriteNewTextures();
+  }
+  return false;
 }
 
 void CMainDlg::OnAbout() {
@@ -495,8 +573,12 @@ void CMainDlg::done(int result) {
     }
     return;
   }
-  if (!MayDiscardUnwritten()) return;
-  RemoveCacheFiles(session_);
+  if (!MayDiscardUnwritten([this, result] { done(result); })) return;
+  if (settings_ != nullptr) {
+    settings_->SetWindowGeometry(saveGeometry());
+    settings_->SetLargerView(faceView_->isVisible());
+  }
+  RemoveCacheFiles(*IdleSession());
   QDialog::done(result);
 }
 
@@ -520,77 +602,6 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);  // Escape ends the window through reject()
-}
-
-void CMainDlg::OnListClick() { ShowTextureInfo(); }
-
-void CMainDlg::OnListDoubleClick() { ReplaceWithBitmap(); }
-
-void CMainDlg::OnListSelectionChange() { ShowTextureInfo(); }
-
-void CMainDlg::OnListRightClick() {
-  if (JobRunning() || session_.TextureCount == 0) return;
-  if (m_textureList->SelectionMark() < 0) return;
-  const QPoint at = QCursor::pos();
-  QMenu popup(this);
-  popup.setObjectName("IDR_POPUP");
-  popup.addAction(Action(ID_SAVE_AS_BITMAP));
-  popup.addSeparator();
-  popup.addAction(Action(ID_REPLACE_WITH_BITMAP));
-  popup.addAction(Action(ID_REPLACE_WITH_PICTURE));
-  if (CanRevertTexture(session_, m_textureList->SelectionMark())) {
-    popup.addSeparator();
-    popup.addAction(Action(ID_REVERT_TO_ORIGINAL));
-  }
-  dialogs_.TrackPopupMenu(popup, at);
-}
-
-void CMainDlg::ShowTextureInfo() {
-  // During a job the table is the worker's, and the status line shows the job's progress.
-  if (JobRunning()) return;
-  int index = m_textureList->SelectionMark();
-  const int count = std::clamp(session_.TextureCount, 0, kTextureTableSize);
-  if (index < 0) {
-    if (count == 0) {
-      UpdateData(false);
-      return;
-    }
-    index = count - 1;  // no mark: the last texture speaks for the list
-  }
-  if (index >= count) {
-    UpdateData(false);
-    return;
-  }
-  const TextureRecord& record = session_.TextureTable[size_t(index)];
-  m_statusText =
-      QString::fromStdString(Format("%d x %d - %d Colors", record.width, record.height, record.paletteCount));
-  UpdateData(false);
-}
-
-void CMainDlg::RebuildTextureList() {
-  m_textureList->SetRedraw(false);
-  SetUpImageList();
-  if (m_textureList->ItemCount() > 0) m_textureList->DeleteAllItems();
-  const int count = std::clamp(session_.TextureCount, 0, kTextureTableSize);
-  m_imageList->SetImageCount(count);
-  for (int i = 0; i < count; ++i) {
-    // A running load has made most thumbnails already, from the same files; a cache bitmap that
-    // is missing or unreadable leaves its image blank, and the list is still built whole, so
-    // item i stays texture i.
-    const bool made = size_t(i) < loadedThumbnails_.size() && !loadedThumbnails_[size_t(i)].isNull();
-    const TextureRecord& record = session_.TextureTable[size_t(i)];
-    m_imageList->PutCell(i, made ? std::move(loadedThumbnails_[size_t(i)])
-                                 : CacheThumbnail(session_.cache.CacheBitmapPath(i), record.width, record.height));
-    m_textureList->InsertItem(i, i);
-    m_textureList->SetItemPosition(i, ThumbnailList::ItemPosition(i));
-  }
-  loadedThumbnails_.clear();
-  if (JobRunning()) {
-    // The scan has ended: the bar shows its last count, whatever its pause.
-    listRebuiltByJob_ = true;
-    ShowProgress();
-  }
-  m_textureList->SetRedraw(true);
 }
 
 }  // namespace visograft

@@ -1,9 +1,11 @@
 #include "ui/thumbnail_list.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 #include "ui/image_list.h"
@@ -45,8 +47,16 @@ ThumbnailList::ThumbnailList(QWidget* parent) : QAbstractScrollArea(parent) {
   verticalScrollBar()->setSingleStep(kStep / 4);
 }
 
-QPoint ThumbnailList::ItemPosition(int index) {
-  return {kLeft + kStep * (index % kColumns), kTop + kStep * (index / kColumns)};
+QPoint ThumbnailList::ItemPosition(int index, int columns) {
+  columns = std::max(columns, 1);
+  return {kLeft + kStep * (index % columns), kTop + kStep * (index / columns)};
+}
+
+int ThumbnailList::Columns() const {
+  // The scroll bar's room is kept whether it shows or not, so that its coming and going never
+  // changes the columns.
+  const int usable = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+  return std::max(1, (usable - kLeft + (kStep - kCell)) / kStep);
 }
 
 void ThumbnailList::SetImageList(const ImageList* images) {
@@ -70,11 +80,13 @@ void ThumbnailList::InsertItem(int image, int data) {
   ItemsChanged();
 }
 
-void ThumbnailList::SetItemPosition(int index, QPoint position) {
-  if (!ValidIndex(index)) return;
-  items_[size_t(index)].position = position;
-  ItemsChanged();
+void ThumbnailList::SetItemMarked(int index, bool marked) {
+  if (!ValidIndex(index) || items_[size_t(index)].marked == marked) return;
+  items_[size_t(index)].marked = marked;
+  if (redraw_) viewport()->update(ItemViewportRect(index).adjusted(-3, -3, 3, 3));
 }
+
+bool ThumbnailList::IsItemMarked(int index) const { return ValidIndex(index) && items_[size_t(index)].marked; }
 
 void ThumbnailList::SetRedraw(bool on) {
   redraw_ = on;
@@ -90,7 +102,7 @@ void ThumbnailList::ItemsChanged() {
 }
 
 QPoint ThumbnailList::ItemPositionOf(int index) const {
-  return ValidIndex(index) ? items_[size_t(index)].position : QPoint();
+  return ValidIndex(index) ? ItemPosition(index, columns_) : QPoint();
 }
 
 int ThumbnailList::ItemData(int index) const { return ValidIndex(index) ? items_[size_t(index)].data : 0; }
@@ -107,7 +119,7 @@ std::vector<int> ThumbnailList::SelectedItems() const {
 }
 
 QRect ThumbnailList::ItemRect(int index) const {
-  return ValidIndex(index) ? QRect(items_[size_t(index)].position, QSize(kCell, kCell)) : QRect();
+  return ValidIndex(index) ? QRect(ItemPosition(index, columns_), QSize(kCell, kCell)) : QRect();
 }
 
 QRect ThumbnailList::ItemViewportRect(int index) const {
@@ -116,10 +128,19 @@ QRect ThumbnailList::ItemViewportRect(int index) const {
 
 int ThumbnailList::ItemAt(QPoint viewportPoint) const {
   const QPoint point = viewportPoint + QPoint(0, verticalScrollBar()->value());
-  // The item drawn last lies on top.
-  for (int i = ItemCount() - 1; i >= 0; --i)
-    if (ItemRect(i).contains(point)) return i;
-  return -1;
+  if (point.x() < kLeft || point.y() < kTop) return -1;
+  const int column = (point.x() - kLeft) / kStep, row = (point.y() - kTop) / kStep;
+  if (column >= columns_) return -1;
+  const int index = row * columns_ + column;
+  return ItemRect(index).contains(point) ? index : -1;
+}
+
+void ThumbnailList::SelectItem(int index) {
+  if (!ValidIndex(index)) return;
+  SelectOnly(index);
+  EnsureVisible(index);
+  viewport()->update();
+  emit ItemChanged();
 }
 
 void ThumbnailList::SelectOnly(int index) {
@@ -131,8 +152,7 @@ void ThumbnailList::SelectOnly(int index) {
 }
 
 void ThumbnailList::UpdateScrollRange() {
-  int bottom = 0;
-  for (const Item& item : items_) bottom = std::max(bottom, item.position.y() + kCell + kTop);
+  const int bottom = items_.empty() ? 0 : ItemPosition(ItemCount() - 1, columns_).y() + kCell + kTop;
   QScrollBar* bar = verticalScrollBar();
   bar->setRange(0, std::max(0, bottom - viewport()->height()));
   bar->setPageStep(std::max(1, viewport()->height()));
@@ -156,6 +176,7 @@ void ThumbnailList::paintEvent(QPaintEvent*) {
     if (!rect.intersects(viewport()->rect())) continue;
     const Item& item = items_[size_t(i)];
     if (images_) painter.drawImage(rect.topLeft(), images_->Image(item.image));
+    PaintLabel(painter, rect, item);
     if (item.selected) {
       QColor veil = highlight;
       veil.setAlpha(110);
@@ -168,6 +189,39 @@ void ThumbnailList::paintEvent(QPaintEvent*) {
       painter.drawRect(rect.adjusted(-3, -3, 2, 2));
     }
   }
+}
+
+void ThumbnailList::PaintLabel(QPainter& painter, const QRect& cell, const Item& item) const {
+  // The face number in the top left corner, small, on a dark patch that keeps it readable on
+  // any face.
+  QFont small = font();
+  small.setPixelSize(9);
+  painter.setFont(small);
+  const QString number = QString::number(item.data);
+  const QRect text = painter.fontMetrics().boundingRect(number).adjusted(-2, 0, 2, 0);
+  const QRect patch(cell.topLeft(), QSize(text.width(), painter.fontMetrics().height()));
+  painter.fillRect(patch, QColor(0, 0, 0, 170));
+  painter.setPen(Qt::white);
+  painter.drawText(patch, Qt::AlignCenter, number);
+  if (!item.marked) return;
+  // A face not written yet: a folded corner in the top right.
+  const QPoint corner = cell.topRight() + QPoint(1, 0);
+  const QPoint fold[] = {corner, corner + QPoint(-12, 0), corner + QPoint(0, 12)};
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(QColor(255, 170, 0));
+  painter.drawPolygon(fold, 3);
+  painter.setBrush(Qt::NoBrush);
+}
+
+bool ThumbnailList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int item = ItemAt(help->pos());
+    if (item >= 0 && toolTipSource_) QToolTip::showText(help->globalPos(), toolTipSource_(item), viewport());
+    else QToolTip::hideText();
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ThumbnailList::mousePressEvent(QMouseEvent* event) {
@@ -232,8 +286,10 @@ int ThumbnailList::Neighbour(int from, int key) const {
   switch (key) {
     case Qt::Key_Left: to = from - 1; break;
     case Qt::Key_Right: to = from + 1; break;
-    case Qt::Key_Up: to = from - kColumns; break;
-    case Qt::Key_Down: to = from + kColumns; break;
+    case Qt::Key_Up: to = from - columns_; break;
+    case Qt::Key_Down: to = from + columns_; break;
+    case Qt::Key_PageUp: to = from - columns_ * std::max(1, viewport()->height() / kStep); break;
+    case Qt::Key_PageDown: to = from + columns_ * std::max(1, viewport()->height() / kStep); break;
     case Qt::Key_Home: to = 0; break;
     case Qt::Key_End: to = ItemCount() - 1; break;
     default: return from;
@@ -253,11 +309,21 @@ void ThumbnailList::keyPressEvent(QKeyEvent* event) {
   // A modifier alone is no key of the list: Alt on its way to a menu must leave the status line
   // as it is.
   if (!IsModifierKey(event->key())) emit KeyDown();
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  if (menuKey) {
+    // Taken here, so that no context menu event follows for the same key.
+    event->accept();
+    emit MenuKeyPressed();
+    return;
+  }
   switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
     case Qt::Key_Home:
     case Qt::Key_End: {
       const int to = Neighbour(focusItem_, event->key());
@@ -276,6 +342,16 @@ void ThumbnailList::keyPressEvent(QKeyEvent* event) {
 
 void ThumbnailList::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  const int columns = Columns();
+  if (columns != columns_) {
+    // The row at the top stays in view as the items flow into the new columns.
+    const int topItem = (verticalScrollBar()->value() / kStep) * columns_;
+    columns_ = columns;
+    UpdateScrollRange();
+    if (ValidIndex(topItem)) verticalScrollBar()->setValue(ItemPosition(topItem, columns_).y() - kTop);
+    viewport()->update();
+    return;
+  }
   UpdateScrollRange();
 }
 

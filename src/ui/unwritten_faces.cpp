@@ -20,15 +20,17 @@ void UnwrittenFaces::RememberWritten(const Session& session) {
   }
 }
 
+bool UnwrittenFaces::IsUnwritten(const Session& session, int index) const {
+  if (index < 0 || index >= RecordCount(session)) return false;
+  const TextureRecord& record = session.TextureTable[size_t(index)];
+  if (!record.changed) return false;
+  const auto written = written_.find(index);
+  return written == written_.end() || !written->second.SameAs(record);
+}
+
 int UnwrittenFaces::Count(const Session& session) const {
   int count = 0;
-  for (int i = 0; i < RecordCount(session); ++i) {
-    const TextureRecord& record = session.TextureTable[size_t(i)];
-    if (!record.changed) continue;
-    const auto written = written_.find(i);
-    const bool same = written != written_.end() && written->second.SameAs(record);
-    if (!same) ++count;
-  }
+  for (int i = 0; i < RecordCount(session); ++i) count += IsUnwritten(session, i);
   return count;
 }
 

@@ -18,6 +18,8 @@ class UnwrittenFaces {
   // A write succeeded: every changed record went out as it is now.
   void RememberWritten(const Session& session);
   int Count(const Session& session) const;
+  // Whether face index is replaced and not written as it is now.
+  bool IsUnwritten(const Session& session, int index) const;
 
  private:
   std::map<int, TexturePicture> written_;

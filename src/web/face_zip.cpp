@@ -8,21 +8,15 @@
 
 #include "app/session.h"
 #include "common/text_format.h"
-#include "pictures/png_writer.h"
-#include "pictures/texture_bitmap.h"
-#include "pictures/texture_decode.h"
+#include "pictures/picture_format.h"
 
 namespace visograft {
 
 namespace {
 
-// The face's file as extract writes it (WriteTextureBitmap, WriteTexturePng), in memory.
+// The face's file as extract writes it, in memory.
 Result<std::vector<uint8_t>> FaceFile(const TextureRecord& record, FacePictureFormat format) {
-  if (format == FacePictureFormat::Bmp)
-    return EncodeTextureBitmap(record.width, record.height, 16, record.texels, record.palette, record.format);
-  auto pixels = DecodeTexture(record);
-  if (!pixels) return Result<std::vector<uint8_t>>::Fail(pixels.message());
-  return EncodeTexturePng(pixels.value());
+  return EncodeTextureFile(*PictureFormatNamed(format == FacePictureFormat::Png ? "png" : "bmp"), record);
 }
 
 struct ZipCloser {

@@ -15,7 +15,7 @@ void WebFrontEnd::AnswerDialogs(int mark, std::optional<std::string> file, std::
   gameQuestion_.clear();
 }
 
-void WebFrontEnd::RebuildTextureList() {
+void WebFrontEnd::ShowFaces() {
   itemCount_ = textureCount_ ? *textureCount_ : 0;
   ++rebuilds_;
 }

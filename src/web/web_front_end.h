@@ -16,7 +16,7 @@ class WebFrontEnd : public FrontEnd {
   // What one command said. Taken by the page after each command, which leaves them empty.
   std::vector<Message> TakeMessages();
   const std::string& status() const { return status_; }
-  // How often the list was rebuilt: a load that got as far as its scan rebuilds it.
+  // How often the faces were shown anew: a load that got as far as its scan shows them.
   int rebuildCount() const { return rebuilds_; }
   // The games a load could not tell apart, as the last load asked; empty when it asked nothing.
   const std::vector<std::string>& gameQuestion() const { return gameQuestion_; }
@@ -28,14 +28,15 @@ class WebFrontEnd : public FrontEnd {
 
   std::optional<std::string> ChooseFile(const FileDialogOptions&) override { return file_; }
   void ShowMessage(const Message& message) override { messages_.push_back(message); }
-  void SetStatus(const std::string& text) override { status_ = text; }
-  int SelectionMark() override { return mark_; }
-  int ListItemCount() override { return itemCount_; }
-  void RebuildTextureList() override;
-  int PullSourceMode() override { return int(GameSource::Emulator); }
+  void ShowStatus(const std::string& text) override { status_ = text; }
+  int SelectedFace() override { return mark_; }
+  int ShownFaceCount() override { return itemCount_; }
+  void ShowFaces() override;
+  // The page opens save states only.
+  std::optional<GameSource> ChosenSource() override { return GameSource::Emulator; }
   std::optional<size_t> ChooseGame(const std::vector<std::string>& candidates) override;
 
-  // The list has as many items as the session has textures after a rebuild.
+  // As many faces are shown as the session has textures.
   void SetItemCountSource(const int* textureCount) { textureCount_ = textureCount; }
 
  private:

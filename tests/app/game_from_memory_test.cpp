@@ -84,7 +84,7 @@ TEST_F(GameFromMemoryTest, NoGameThatFitsIsRefusedWithoutAQuestion) {
   ASSERT_EQ(frontEnd.messages.size(), 1u);
   EXPECT_EQ(frontEnd.messages[0].caption, "Invalid File");
   EXPECT_NE(frontEnd.messages[0].text.find("no face of either game"), std::string::npos);
-  EXPECT_EQ(frontEnd.rebuilds, 0);
+  EXPECT_EQ(frontEnd.facesShown, 0);
 }
 
 TEST_F(GameFromMemoryTest, TheUsersChoiceDecidesWithoutAQuestion) {

@@ -86,7 +86,7 @@ TEST_F(LoadTest, AsksForASaveStateAndFindsItsTextures) {
   EXPECT_EQ(session.LoadedStatePath, dir.File("game.pj"));
   EXPECT_EQ(session.LoadedGame, GameKind::FirstGame);
   EXPECT_FALSE(testing::LoadedFromConsole(session));
-  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.facesShown, 1);
   EXPECT_EQ(frontEnd.statusHistory, (std::vector<std::string>{"20010 20400F09", "1 Textures Found."}));
   EXPECT_TRUE(std::filesystem::exists(session.cache.CacheBitmapPath(0)));
 }
@@ -238,7 +238,7 @@ TEST_F(LoadTest, RefusalsLeaveThePreviousLoadAsItWas) {
   frontEnd.fileAnswers.push_back(std::nullopt);
   EXPECT_EQ(LoadGameTextures(session, frontEnd), CommandOutcome::Cancelled);
   EXPECT_EQ(session.LoadedStatePath, goodPath);
-  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.facesShown, 1);
 }
 
 TEST_F(LoadTest, ANewLoadRemovesEveryCacheBitmapOfTheLastOne) {
@@ -266,7 +266,7 @@ TEST_F(LoadTest, CacheBitmapIsWhatSaveAsBitmapWrites) {
   for (uint32_t w = 0; w < 384; ++w) state.Word(0x30000 + 4 * w, w * 0x01010101u);
   for (uint16_t i = 0; i < 16; ++i) state.Half(0x30000 + 1536 + 512 + 2 * i, uint16_t(i * 0x1111));
   ASSERT_EQ(Load(Write(state, "save.pj")), CommandOutcome::Done);
-  frontEnd.selectionMark = 0;
+  frontEnd.selectedFace = 0;
   frontEnd.fileAnswers.push_back(dir.File("face.bmp"));
   EXPECT_EQ(SaveAsBitmap(session, frontEnd), CommandOutcome::Done);
   EXPECT_EQ(frontEnd.dialogs.back().initialName, "bwface.bmp");
@@ -279,7 +279,7 @@ TEST_F(LoadTest, CacheBitmapIsWhatSaveAsBitmapWrites) {
   EXPECT_EQ(frontEnd.messages.back().caption, "Save As Bitmap");
 
   // No selection: nothing happens.
-  frontEnd.selectionMark = -1;
+  frontEnd.selectedFace = -1;
   const size_t dialogs = frontEnd.dialogs.size();
   EXPECT_EQ(SaveAsBitmap(session, frontEnd), CommandOutcome::Cancelled);
   EXPECT_EQ(frontEnd.dialogs.size(), dialogs);

@@ -29,11 +29,10 @@ class PictureCommandsTest : public ::testing::Test {
     SetRecord(2, 32, 32, 0x09, 256);
     for (int i = 0; i < session.TextureCount; ++i) {
       const TextureRecord& r = session.TextureTable[i];
-      ASSERT_TRUE(WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette, session.cache.CacheBitmapPath(i),
-                                     r.format));
+      ASSERT_TRUE(WriteFaceBitmap(r, session.cache.CacheBitmapPath(i)));
       loaded[size_t(i)] = r;
     }
-    frontEnd.itemCount = session.TextureCount;
+    frontEnd.shownFaceCount = session.TextureCount;
     frontEnd.textureCount = &session.TextureCount;
   }
 
@@ -90,7 +89,7 @@ TEST_F(PictureCommandsTest, AFaceSavedAsPngComesBackExactly) {
 }
 
 TEST_F(PictureCommandsTest, SaveAsBitmapOffersPngAndKeepsBitmapsForOtherNames) {
-  frontEnd.selectionMark = 1;
+  frontEnd.selectedFace = 1;
   frontEnd.fileAnswers.push_back(dir.File("face.bmp"));
   ASSERT_EQ(SaveAsBitmap(session, frontEnd), CommandOutcome::Done);
   EXPECT_EQ(frontEnd.dialogs.at(0).filter, "Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png|");
@@ -133,7 +132,7 @@ TEST_F(PictureCommandsTest, AFittedPictureReplacesTheTextureWithinItsColours) {
   EXPECT_EQ(session.TextureTable[0].changed, 1);
   EXPECT_FALSE(SamePicture(session.TextureTable[0], loaded[0]));
   EXPECT_NE(testing::ReadBytes(CachePath(0)), std::vector<uint8_t>{});
-  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.changedFaces, std::vector<int>{0});
 
   // Pixels of another size are refused and leave the record as it is.
   auto other = FitPictureToTexture(picture, session.TextureTable[1], {});
@@ -154,13 +153,13 @@ TEST_F(PictureCommandsTest, RevertPutsBackWhatTheLoadFoundAfterAnyNumberOfReplac
   EXPECT_FALSE(CanRevertTexture(session, 0));
   EXPECT_TRUE(CanRevertTexture(session, 1));
 
-  frontEnd.selectionMark = 1;
-  const int rebuilds = frontEnd.rebuilds;
+  frontEnd.selectedFace = 1;
+  frontEnd.changedFaces.clear();
   ASSERT_EQ(RevertToOriginal(session, frontEnd), CommandOutcome::Done);
   EXPECT_TRUE(SamePicture(session.TextureTable[1], loaded[1]));
   EXPECT_EQ(session.TextureTable[1].changed, 0);
   EXPECT_EQ(testing::ReadBytes(CachePath(1)), cacheBefore);
-  EXPECT_EQ(frontEnd.rebuilds, rebuilds + 1);
+  EXPECT_EQ(frontEnd.changedFaces, std::vector<int>{1});
   // Nothing left to put back.
   EXPECT_EQ(RevertToOriginal(session, frontEnd), CommandOutcome::Cancelled);
   EXPECT_EQ(RevertAllChanges(session, frontEnd), CommandOutcome::Cancelled);

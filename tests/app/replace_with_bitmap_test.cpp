@@ -29,10 +29,9 @@ class ReplaceWithBitmapTest : public ::testing::Test {
     SetRecord(1, 64, 32, 0x09, 64);
     for (int i = 0; i < 2; ++i) {
       const TextureRecord& r = session.TextureTable[i];
-      ASSERT_TRUE(WriteTextureBitmap(r.width, r.height, 16, r.texels, r.palette, session.cache.CacheBitmapPath(i),
-                                     r.format));
+      ASSERT_TRUE(WriteFaceBitmap(r, session.cache.CacheBitmapPath(i)));
     }
-    frontEnd.itemCount = 2;
+    frontEnd.shownFaceCount = 2;
     frontEnd.textureCount = &session.TextureCount;
   }
 
@@ -51,7 +50,7 @@ class ReplaceWithBitmapTest : public ::testing::Test {
   CommandOutcome Replace(int mark, const std::vector<uint8_t>& bitmap, const std::string& name = "face.bmp") {
     const std::string path = dir.File(name);
     testing::WriteBytes(path, bitmap);
-    frontEnd.selectionMark = mark;
+    frontEnd.selectedFace = mark;
     frontEnd.fileAnswers.push_back(path);
     return ReplaceWithBitmap(session, frontEnd);
   }
@@ -63,7 +62,7 @@ class ReplaceWithBitmapTest : public ::testing::Test {
     EXPECT_TRUE(std::equal(std::begin(now.palette), std::end(now.palette), std::begin(before.palette)));
     EXPECT_EQ(now.changed, before.changed);
     EXPECT_EQ(testing::ReadBytes(session.cache.CacheBitmapPath(index)), cacheBefore);
-    EXPECT_EQ(frontEnd.rebuilds, 0);
+    EXPECT_TRUE(frontEnd.changedFaces.empty());
   }
 
   testing::TempDir dir;
@@ -86,7 +85,7 @@ TEST_F(ReplaceWithBitmapTest, DoesNothingWithoutASelectionMark) {
 }
 
 TEST_F(ReplaceWithBitmapTest, AsksForABitmapAndEndsSilentlyOnCancelOrAnotherExtension) {
-  frontEnd.selectionMark = 0;
+  frontEnd.selectedFace = 0;
   EXPECT_EQ(ReplaceWithBitmap(session, frontEnd), CommandOutcome::Cancelled);
   ASSERT_EQ(frontEnd.dialogs.size(), 1u);
   const FileDialogOptions& dialog = frontEnd.dialogs[0];
@@ -175,7 +174,7 @@ TEST_F(ReplaceWithBitmapTest, RefusesWithTheMessageAndChangesNothing) {
   }
 
   frontEnd.messages.clear();
-  frontEnd.selectionMark = 0;
+  frontEnd.selectedFace = 0;
   frontEnd.fileAnswers.push_back(dir.File("missing.bmp"));
   EXPECT_EQ(ReplaceWithBitmap(session, frontEnd), CommandOutcome::Refused);
   ASSERT_EQ(frontEnd.messages.size(), 1u);
@@ -206,7 +205,7 @@ TEST_F(ReplaceWithBitmapTest, StoresTheTextureMarksItAndRedrawsItsThumbnail) {
   auto expected = EncodeTextureBitmap(32, 32, 16, r.texels, r.palette, 0xC8);
   ASSERT_TRUE(expected.ok());
   EXPECT_EQ(testing::ReadBytes(session.cache.CacheBitmapPath(0)), expected.value());
-  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.changedFaces, std::vector<int>{0});
 
   // A second replacement overwrites the first and keeps the mark.
   EXPECT_EQ(Replace(0, Uniform16(32, 32, 0x03E0)), CommandOutcome::Done);

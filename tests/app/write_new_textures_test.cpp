@@ -56,7 +56,7 @@ class WriteNewTexturesTest : public ::testing::Test {
 
   void SetCount(int count) {
     session.TextureCount = count;
-    frontEnd.itemCount = count;
+    frontEnd.shownFaceCount = count;
   }
 
   CommandOutcome WriteTo(const std::string& target) {
@@ -173,6 +173,7 @@ TEST_F(WriteNewTexturesTest, SaysWhyNothingWasWritten) {
   EXPECT_EQ(dialog.filter, "Project 64 Save State (*.pj)|*.pj|");
   EXPECT_TRUE(dialog.hideReadOnly);
   EXPECT_TRUE(dialog.promptOverwrite);
+  EXPECT_EQ(dialog.keepFile, sourcePath);  // the dialog takes it without asking to overwrite it
   ExpectNoNewFiles();
 }
 
@@ -199,7 +200,9 @@ TEST_F(WriteNewTexturesTest, WithoutChangesLeavesTheChosenFileAlone) {
   session.TextureTable[1].changed = 0;
   EXPECT_EQ(WriteTo(dir.File("new.pj")), CommandOutcome::Refused);
   ExpectOneMessage("No changes Detected.", "No Save");
+  EXPECT_TRUE(frontEnd.dialogs.empty());  // said before a name is asked for
   ExpectNoNewFiles();
+  frontEnd.fileAnswers.clear();
 
   const std::string existing = dir.File("existing.pj");
   testing::WriteBytes(existing, {1, 2, 3});
@@ -359,7 +362,7 @@ void LoadSample(Session& session, testing::FakeFrontEnd& frontEnd, const std::st
   frontEnd.fileAnswers.push_back(path);
   ASSERT_EQ(LoadGameTextures(session, frontEnd), CommandOutcome::Done);
   ASSERT_GT(session.TextureCount, 10);
-  frontEnd.itemCount = session.TextureCount;
+  frontEnd.shownFaceCount = session.TextureCount;
 }
 
 TEST(WriteNewTexturesSample, RewritingUnchangedTexturesOfEveryKindGivesTheSourceBack) {
@@ -443,7 +446,7 @@ class WriteToConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session.LoadedGame = GameKind::FirstGame;
-    frontEnd.sourceMode = int(GameSource::Emulator);  // the buttons do not decide, the last load does
+    frontEnd.chosenSource = GameSource::Emulator;  // the buttons do not decide, the last load does
   }
   Session session;
   RecordingConsole& console = Lend(session);

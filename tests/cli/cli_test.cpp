@@ -77,7 +77,7 @@ TEST_F(CliTest, ExtractWritesWhatSaveAsBitmapWrites) {
   ASSERT_EQ(LoadGameTextures(session, frontEnd), CommandOutcome::Done);
   ASSERT_EQ(session.TextureCount, 30);
   for (int i : {0, 1, 14, 29}) {
-    frontEnd.selectionMark = i;
+    frontEnd.selectedFace = i;
     frontEnd.fileAnswers.push_back(dir.File("saved.bmp"));
     ASSERT_EQ(SaveAsBitmap(session, frontEnd), CommandOutcome::Done);
     char name[32];

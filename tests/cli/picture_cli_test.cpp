@@ -7,7 +7,7 @@
 #include "app/load_textures.h"
 #include "app/session.h"
 #include "pictures/png_reader.h"
-#include "support/fake_front_end.h"
+#include "support/loaded_session.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -17,14 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kPictureFixtures = fs::path(__FILE__).parent_path().parent_path() / "pictures" / "fixtures";
-
-std::unique_ptr<Session> Load(const std::string& path) {
-  auto session = std::make_unique<Session>();
-  testing::FakeFrontEnd frontEnd;
-  frontEnd.fileAnswers.push_back(path);
-  EXPECT_EQ(LoadGameTextures(*session, frontEnd), CommandOutcome::Done) << path;
-  return session;
-}
 
 class PictureCliTest : public ::testing::Test {
  protected:
@@ -69,11 +61,31 @@ TEST_F(PictureCliTest, EveryFaceExtractedAsPngAndReplacedByItselfGivesTheSourceB
   }
 }
 
+// A bitmap's import clears every alpha bit of the face's palette: its PNG shows the face opaque,
+// and taking that PNG back changes nothing.
+TEST_F(PictureCliTest, AFaceReplacedFromABitmapIsAnOpaquePngThatComesBackExactly) {
+  const std::string source = Sample("first", 12);
+  ASSERT_EQ(testing::RunCli({"extract", source, "-o", dir.File("bmp")}).exitCode, 0);
+  const std::string once = dir.File("once.pj");
+  auto replaced = testing::RunCli({"replace", source, "3=" + dir.File("bmp/face-0003.bmp"), "-o", once});
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+  ASSERT_NE(testing::ReadBytes(once), testing::ReadBytes(source));
+
+  ASSERT_EQ(testing::RunCli({"extract", once, "-o", dir.File("png"), "--format", "png"}).exitCode, 0);
+  auto png = DecodePng(testing::ReadBytes(dir.File("png/face-0003.png")));
+  ASSERT_TRUE(png.ok()) << png.message();
+  for (size_t p = 3; p < png->rgba.rgba.size(); p += 4) ASSERT_EQ(png->rgba.rgba[p], 255) << "pixel " << p / 4;
+  const std::string twice = dir.File("twice.pj");
+  replaced = testing::RunCli({"replace", once, "3=" + dir.File("png/face-0003.png"), "-o", twice});
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_EQ(testing::ReadBytes(twice), testing::ReadBytes(once));
+}
+
 // Each fitted face has its record's size and at most its colours, read back from the state.
 void ExpectFittedFaces(const std::string& state, const std::string& folder, const std::vector<int>& records) {
   auto extracted = testing::RunCli({"extract", state, "-o", folder, "--format", "png"});
   ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
-  auto session = Load(state);
+  auto session = testing::LoadState(state);
   for (int i : records) {
     char name[32];
     std::snprintf(name, sizeof name, "/face-%04d.png", i);

@@ -94,6 +94,27 @@ TEST(TexturePng, ImportingTheExportedPngGivesBackEveryIndexAndPaletteEntry) {
   }
 }
 
+TEST(TexturePng, APaletteWithoutAlphaIsShownOpaqueAndComesBackExactly) {
+  // Every alpha bit clear, as a bitmap's import leaves a face; and every one set.
+  for (const uint16_t alpha : {uint16_t(0), uint16_t(1)})
+    for (const int bits : {4, 8}) {
+      SCOPED_TRACE(::testing::Message() << bits << "-bit, alpha bits " << alpha);
+      const int32_t colours = bits == 4 ? 16 : 90;
+      TexturePixels texture = MakeTexture(32, 16, bits, colours);
+      for (uint16_t& entry : texture.palette) entry = uint16_t((entry & 0xFFFE) | alpha);
+      auto png = EncodeTexturePng(texture);
+      ASSERT_TRUE(png.ok()) << png.message();
+      auto decoded = DecodePng(png.value());
+      ASSERT_TRUE(decoded.ok()) << decoded.message();
+      for (size_t p = 3; p < decoded->rgba.rgba.size(); p += 4) ASSERT_EQ(decoded->rgba.rgba[p], 255) << p / 4;
+      EXPECT_EQ(decoded->indexed->transparencyChunk, alpha == 0);
+      PictureImport back = ImportPngForTexture(png.value(), 32, 16, bits, colours);
+      ASSERT_FALSE(back.refusal) << back.refusal->text;
+      EXPECT_EQ(back.pixels.indices, texture.indices);
+      for (int32_t k = 0; k < colours; ++k) ASSERT_EQ(back.pixels.palette[size_t(k)], texture.palette[size_t(k)]) << k;
+    }
+}
+
 // Each of ImageMagick's PNGs, offered for a 16 x 16 texture: every texel has the picture's colour
 // as the texture holds it.
 TEST(TexturePng, EveryColourTypeImportsWithThePicturesColours) {

@@ -46,7 +46,7 @@ Attempt Offer(const std::string& path, int32_t format) {
   std::fill(std::begin(r.texels), std::end(r.texels), 0xA5A5A5A5u);
   std::fill(std::begin(r.palette), std::end(r.palette), uint16_t(0x5A5A));
   testing::FakeFrontEnd frontEnd;
-  frontEnd.selectionMark = 0;
+  frontEnd.selectedFace = 0;
   frontEnd.fileAnswers.push_back(path);
   Attempt attempt{ReplaceWithBitmap(session, frontEnd), frontEnd.messages, true};
   attempt.recordUntouched = r.changed == 0 &&

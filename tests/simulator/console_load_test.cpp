@@ -36,7 +36,7 @@ class ConsoleLoadTest : public ::testing::Test {
   void WriteSettings(const std::string& text) { testing::WriteBytes(dir.File("quillface.ini"), {text.begin(), text.end()}); }
 
   CommandOutcome LoadEmulator(Session& session, FakeFrontEnd& frontEnd, const std::string& path) {
-    frontEnd.sourceMode = int(GameSource::Emulator);
+    frontEnd.chosenSource = GameSource::Emulator;
     frontEnd.fileAnswers.push_back(path);
     return LoadGameTextures(session, frontEnd);
   }
@@ -44,7 +44,7 @@ class ConsoleLoadTest : public ::testing::Test {
   CommandOutcome LoadConsole(Session& session, FakeFrontEnd& frontEnd, const std::string& linkText) {
     session.linkOptions.linkText = linkText;
     session.ExeFolder = dir.path().string();
-    frontEnd.sourceMode = int(GameSource::Console);
+    frontEnd.chosenSource = GameSource::Console;
     return LoadGameTextures(session, frontEnd);
   }
 
@@ -131,7 +131,7 @@ TEST_F(ConsoleLoadTest, ScanReadsTheRangeInBlocksAndFindsWhatTheWordScanFinds) {
   Session console;
   FakeFrontEnd frontEnd;
   RecordingLink& link = OpenRecorded(console, frontEnd, "sim:" + path);
-  frontEnd.sourceMode = int(GameSource::Console);
+  frontEnd.chosenSource = GameSource::Console;
   console.ExeFolder = dir.path().string();
   ASSERT_EQ(LoadGameTextures(console, frontEnd), CommandOutcome::Done);
   ASSERT_EQ(console.TextureCount, emulator.TextureCount);
@@ -157,7 +157,7 @@ TEST_F(ConsoleLoadTest, ConsoleLostInABlockKeepsTheRecordsOfTheBlocksBefore) {
   Session measured;
   FakeFrontEnd measuredFront;
   RecordingLink& whole = OpenRecorded(measured, measuredFront, "sim:" + path);
-  measuredFront.sourceMode = int(GameSource::Console);
+  measuredFront.chosenSource = GameSource::Console;
   measured.ExeFolder = dir.path().string();
   ASSERT_EQ(LoadGameTextures(measured, measuredFront), CommandOutcome::Done);
   const std::vector<RecordingLink::Read> blocks = ScanBlocks(whole, emulator.lastLoad.range);
@@ -208,7 +208,7 @@ TEST_F(ConsoleLoadTest, FindsTheSameTexturesAsTheEmulatorLoadOfTheSameState) {
             Format("%X %X", emulator.lastLoad.range.end | 0x80000000, emulator.lastLoad.range.start));
   EXPECT_EQ(consoleFront.statusHistory[1], emulatorFront.statusHistory[0]);
   EXPECT_EQ(consoleFront.status(), "22 Textures Found.");
-  EXPECT_EQ(consoleFront.rebuilds, 1);
+  EXPECT_EQ(consoleFront.facesShown, 1);
 
   // The Sleep value box before textures 0, 7, 14 and 21, and nothing else.
   ASSERT_EQ(consoleFront.messages.size(), 4u);
@@ -266,7 +266,7 @@ TEST_F(ConsoleLoadTest, CartridgeOfAnotherGameShowsFixedBoundsAndKeepsThePreviou
   EXPECT_EQ(session.LoadedGame, GameKind::FirstGame);
   EXPECT_EQ(session.LoadedStatePath, first);
   EXPECT_EQ(std::memcmp(&session.TextureTable[0], &before, sizeof before), 0);
-  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.facesShown, 1);
   EXPECT_TRUE(frontEnd.messages.empty());
   EXPECT_TRUE(Simulator(session).InGame());  // each cartridge read ended with its return
 }
@@ -297,7 +297,7 @@ TEST_F(ConsoleLoadTest, ConsoleLostWhileReadingTheBoundsLeavesThePreviousSourceA
   EXPECT_EQ(frontEnd.messages[0].text, "Comms Timeout!");
   EXPECT_FALSE(testing::LoadedFromConsole(session));
   EXPECT_EQ(session.TextureCount, 1);
-  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.facesShown, 1);
 }
 
 TEST_F(ConsoleLoadTest, ConsoleLostMidLoadKeepsTheRecordsReadAndSaysHowMany) {
@@ -314,7 +314,7 @@ TEST_F(ConsoleLoadTest, ConsoleLostMidLoadKeepsTheRecordsReadAndSaysHowMany) {
   ExpectSameRecords(emulator, console, console.TextureCount);
   EXPECT_EQ(frontEnd.status(),
             Format("%d Textures Found. The console stopped answering; the list is incomplete.", console.TextureCount));
-  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.facesShown, 1);
   const std::vector<Message> shown = WithoutSleepBoxes(frontEnd.messages);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Comms Timeout!");
@@ -340,7 +340,7 @@ TEST_F(ConsoleLoadTest, CancelledLoadKeepsWhatItReadAndSendsTheConsoleBackToItsG
   EXPECT_EQ(console.TextureCount, 5);
   ExpectSameRecords(emulator, console, console.TextureCount);
   EXPECT_EQ(frontEnd.status(), "5 Textures Found. The load was cancelled; the list is incomplete.");
-  EXPECT_EQ(frontEnd.rebuilds, 1);
+  EXPECT_EQ(frontEnd.facesShown, 1);
   EXPECT_TRUE(frontEnd.messages.empty());
   EXPECT_TRUE(testing::LoadedFromConsole(console));
   EXPECT_TRUE(Simulator(console).InGame());

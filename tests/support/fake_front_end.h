@@ -16,11 +16,11 @@ class FakeFrontEnd : public FrontEnd {
   std::vector<FileDialogOptions> dialogs;
   std::vector<Message> messages;
   std::vector<std::string> statusHistory;
-  int selectionMark = -1;
-  int itemCount = 0;
-  int rebuilds = 0;
-  int sourceMode = 0;
-  const int* textureCount = nullptr;  // the list follows the session's count on a rebuild
+  int selectedFace = -1;
+  int shownFaceCount = 0;
+  int facesShown = 0;  // how often the faces were shown anew
+  std::optional<GameSource> chosenSource = GameSource::Emulator;
+  const int* textureCount = nullptr;  // the faces shown follow the session's count
 
   std::optional<std::string> ChooseFile(const FileDialogOptions& options) override {
     dialogs.push_back(options);
@@ -30,15 +30,17 @@ class FakeFrontEnd : public FrontEnd {
     return answer;
   }
   void ShowMessage(const Message& message) override { messages.push_back(message); }
-  void SetStatus(const std::string& text) override { statusHistory.push_back(text); }
-  int SelectionMark() override { return selectionMark; }
-  int ListItemCount() override { return itemCount; }
-  void RebuildTextureList() override {
-    ++rebuilds;
-    selectionMark = -1;
-    if (textureCount) itemCount = *textureCount;
+  void ShowStatus(const std::string& text) override { statusHistory.push_back(text); }
+  int SelectedFace() override { return selectedFace; }
+  int ShownFaceCount() override { return shownFaceCount; }
+  void ShowFaces() override {
+    ++facesShown;
+    selectedFace = -1;
+    if (textureCount) shownFaceCount = *textureCount;
   }
-  int PullSourceMode() override { return sourceMode; }
+  std::vector<int> changedFaces;  // each face shown after a change in place, in turn
+  void ShowChangedFace(int index) override { changedFaces.push_back(index); }
+  std::optional<GameSource> ChosenSource() override { return chosenSource; }
   std::deque<std::optional<size_t>> gameAnswers;  // nullopt answers as "cancelled"
   std::vector<std::vector<std::string>> gameQuestions;
   std::optional<size_t> ChooseGame(const std::vector<std::string>& candidates) override {

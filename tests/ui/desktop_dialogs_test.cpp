@@ -1,10 +1,18 @@
 // The real dialogs are built from the program's options and texts as the desktop shows them.
+#include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <deque>
+#include <functional>
 
 #include "ui/desktop_dialogs.h"
+#include "ui/window_settings.h"
 
 using namespace visograft;
 
@@ -15,6 +23,9 @@ class DesktopDialogsTest : public QObject {
   void filtersBecomeQtNameFilters();
   void fileDialogTakesExtensionNameAndFilter();
   void choosingTheBitmapOrPngFilterSetsTheExtension();
+  void dialogsReturnToTheFolderAndTypeOfTheirKind();
+  void choiceBoxDefaultsToTheFirstAndEscapesToTheLast();
+  void keptFileIsTakenBeforeTheOverwriteQuestion();
   void messageBoxShowsCaptionTextAndOkOnly();
   void questionBoxAsksYesOrNoWithNoAsDefault();
   void boxesAreWideEnoughForTheirCaption_data();
@@ -65,6 +76,122 @@ void DesktopDialogsTest::choosingTheBitmapOrPngFilterSetsTheExtension() {
   QCOMPARE(dialog->defaultSuffix(), QString("png"));
   emit dialog->filterSelected("Windows Bitmap (*.bmp)");
   QCOMPARE(dialog->defaultSuffix(), QString("bmp"));
+}
+
+void DesktopDialogsTest::dialogsReturnToTheFolderAndTypeOfTheirKind() {
+  QTemporaryDir dir;
+  WindowSettings settings(dir.filePath("visograft.ini"));
+  DesktopDialogs dialogs(&settings);
+  QVERIFY(QDir(dir.path()).mkdir("faces"));
+  const QString faces = dir.filePath("faces");
+  // The user saves a face as PNG in that folder.
+  QTimer::singleShot(0, [&] {
+    auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    QVERIFY(shown != nullptr);
+    shown->setDirectory(faces);
+    shown->selectNameFilter("PNG Image (*.png)");
+    shown->selectFile("mine.png");
+    QMetaObject::invokeMethod(shown, "accept");
+  });
+  const auto chosen = dialogs.ChooseFile(FacePictureFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"), nullptr);
+  QCOMPARE(chosen, std::optional<std::string>((faces + "/mine.png").toStdString()));
+
+  // The next dialog for a face picture opens there with PNG chosen; one for a save state does not.
+  const QString key = SubjectKey(FileDialogOptions::Subject::FacePicture);
+  auto again = MakeFileDialog(FacePictureFileDialog(FileDialogOptions::Kind::Save, "bwface.bmp"), nullptr,
+                              settings.LastFolder(key), settings.LastFilter(key));
+  QCOMPARE(again->directory().absolutePath(), faces);
+  QCOMPARE(again->selectedNameFilter(), QString("PNG Image (*.png)"));
+  QCOMPARE(again->defaultSuffix(), QString("png"));
+  QVERIFY(again->selectedFiles().first().endsWith("/bwface.png"));
+  QVERIFY(settings.LastFolder(SubjectKey(FileDialogOptions::Subject::SaveState)).isEmpty());
+  // A filter the dialog does not offer is not taken.
+  auto other = MakeFileDialog(SaveStateFileDialog(FileDialogOptions::Kind::Save, "x.pj"), nullptr, faces,
+                              "PNG Image (*.png)");
+  QCOMPARE(other->defaultSuffix(), QString("pj"));
+
+  FileDialogOptions folder;
+  folder.kind = FileDialogOptions::Kind::Folder;
+  QCOMPARE(MakeFileDialog(folder, nullptr, faces)->fileMode(), QFileDialog::Directory);
+}
+
+namespace {
+
+// Answers the modal windows as they open, one step each, and records their titles.
+struct ModalScript {
+  std::deque<std::function<void(QWidget&)>> steps;
+  QStringList titles;
+  QWidget* last = nullptr;
+  QTimer timer;
+
+  ModalScript() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == last || steps.empty()) return;
+      last = modal;
+      titles << modal->windowTitle();
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step(*modal);
+    });
+    timer.start(10);
+  }
+  static std::function<void(QWidget&)> Choose(const QString& path) {
+    return [path](QWidget& modal) {
+      auto& dialog = static_cast<QFileDialog&>(modal);
+      dialog.selectFile(path);
+      // While its folder is still being read, the dialog may not have taken the selection yet:
+      // the name goes into its edit line as a user would type it.
+      dialog.setDirectory(QFileInfo(path).absolutePath());
+      if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(path).fileName());
+      QMetaObject::invokeMethod(&dialog, "accept");
+    };
+  }
+};
+
+}  // namespace
+
+void DesktopDialogsTest::keptFileIsTakenBeforeTheOverwriteQuestion() {
+  QTemporaryDir dir;
+  const QString loaded = dir.filePath("loaded.pj"), other = dir.filePath("other.pj");
+  for (const QString& path : {loaded, other}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  FileDialogOptions options = SaveStateFileDialog(FileDialogOptions::Kind::Save, "visografted.pj");
+  options.keepFile = loaded.toStdString();
+  DesktopDialogs dialogs;
+  {
+    // The loaded file goes back to the command at once, with no question first.
+    ModalScript script;
+    script.steps.push_back(ModalScript::Choose(loaded));
+    QCOMPARE(dialogs.ChooseFile(options, nullptr), std::optional<std::string>(loaded.toStdString()));
+    QCOMPARE(script.titles.size(), 1);
+  }
+  {
+    // Another file that exists is asked about; No goes back to the dialog.
+    ModalScript script;
+    script.steps.push_back(ModalScript::Choose(other));
+    script.steps.push_back([](QWidget& modal) { static_cast<QMessageBox&>(modal).button(QMessageBox::No)->click(); });
+    script.steps.push_back([](QWidget& modal) { QMetaObject::invokeMethod(&modal, "reject"); });
+    QCOMPARE(dialogs.ChooseFile(options, nullptr), std::nullopt);
+    QCOMPARE(script.titles.size(), 3);
+    script.steps.push_back(ModalScript::Choose(other));
+    script.steps.push_back([](QWidget& modal) { static_cast<QMessageBox&>(modal).button(QMessageBox::Yes)->click(); });
+    QCOMPARE(dialogs.ChooseFile(options, nullptr), std::optional<std::string>(other.toStdString()));
+  }
+}
+
+void DesktopDialogsTest::choiceBoxDefaultsToTheFirstAndEscapesToTheLast() {
+  auto box = MakeChoiceBox({"Discard the 2 replaced faces that were not written?", std::nullopt, true},
+                           {"Write New Textures", "Discard", "Cancel"}, nullptr);
+  QCOMPARE(box->text(), QString("Discard the 2 replaced faces that were not written?"));
+  QStringList texts;
+  for (QAbstractButton* button : box->buttons()) texts << button->text();
+  texts.sort();
+  QCOMPARE(texts, (QStringList{"Cancel", "Discard", "Write New Textures"}));
+  QCOMPARE(box->defaultButton()->text(), QString("Write New Textures"));
+  QCOMPARE(box->escapeButton()->text(), QString("Cancel"));
 }
 
 void DesktopDialogsTest::messageBoxShowsCaptionTextAndOkOnly() {

@@ -34,137 +34,14 @@
 #include "ui/main_dlg.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/thumbnail_list.h"
+#include "ui/window_rig.h"
 
 using namespace visograft;
 using visograft::testing::ScriptedDialogs;
 
+using namespace visograft::testing;
+
 namespace {
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void PutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// What a thumbnail must look like when it is made from this cache bitmap.
-QImage ThumbnailOf(const std::string& cachePath) {
-  ImageList one;
-  one.SetImageCount(1);
-  CDib dib;
-  MemoryDibFile file(FileBytes(cachePath));
-  if (dib.Read(file) != 0) one.Replace(0, DibToImage(dib));
-  return one.Image(0);
-}
-
-// A 16-bit bitmap of the given size: left half pure red, right half pure blue.
-std::vector<uint8_t> TwoColourBitmap(int width, int height) {
-  const uint32_t rowBytes = uint32_t((2 * width + 3) / 4 * 4);
-  std::vector<uint8_t> bytes(54 + rowBytes * uint32_t(height), 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, uint32_t(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, uint32_t(width));
-  put32(22, uint32_t(height));
-  bytes[26] = 1;
-  bytes[28] = 16;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint16_t colour = x < width / 2 ? 0x7C00 : 0x001F;
-      const size_t at = 54 + size_t(y) * rowBytes + 2 * size_t(x);
-      bytes[at] = uint8_t(colour);
-      bytes[at + 1] = uint8_t(colour >> 8);
-    }
-  return bytes;
-}
-
-// One run of the program: a session, scripted dialogs and the window, in a folder of its own
-// that also holds the executable's folder and the cache.
-struct Rig {
-  QTemporaryDir dir;
-  Session session;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<CMainDlg> window;
-
-  Rig() {
-    std::filesystem::create_directories(Path("exe"));
-    qputenv("VISOGRAFT_CACHE_DIR", QByteArray::fromStdString(Path("cache")));
-    session.cache = TextureCache(TextureCache::DefaultFolder());
-    session.ExeFolder = Path("exe");
-    window = std::make_unique<CMainDlg>(session, dialogs);
-  }
-  std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-  std::string CachePath(int i) const { return session.cache.CacheBitmapPath(i); }
-
-  void Start() {
-    window->OnInitDialog();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-  }
-  std::string Sample(int textures, const std::string& name = "sample.pj", uint64_t seed = 1) {
-    SampleOptions options;
-    options.textures = textures;
-    options.seed = seed;
-    auto bytes = MakeSampleSaveState(options);
-    if (!bytes.ok()) qFatal("%s", bytes.message().c_str());
-    PutFile(Path(name), bytes.value());
-    return Path(name);
-  }
-  void Load(const std::string& path) {
-    dialogs.fileAnswers.push_back(path);
-    Run(ID_LOAD_GAME_TEXTURES);
-  }
-  // Runs a command as the menu does, and waits for the job it may have started.
-  void Run(CommandId command) {
-    window->Action(command)->trigger();
-    window->WaitForJob();
-  }
-
-  // A first-game sample served by the simulated console, read with the Console button, with
-  // the value box's pause of `sleepMs` before every seventh texture.
-  // `link` is the simulator's link text up to its colon; `settings` goes on below the Sleep line.
-  void PrepareConsoleLoad(int textures, int sleepMs, const std::string& link = "sim", const std::string& settings = "") {
-    PutFile(Path("exe/quillface.ini"), Bytes("[COMMS]\nSleep=" + std::to_string(sleepMs) + settings));
-    session.linkOptions.linkText = link + ":" + Sample(textures, "console.pj");
-    QTest::mouseClick(window->ConsoleButton(), Qt::LeftButton);
-  }
-  SimulatedConsole& Simulator() { return *static_cast<LinkedConsole*>(testing::SessionConsole(session))->simulator(); }
-  static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-  // Replaces texture `item` with a two-colour bitmap of its size, as the list's menu does.
-  void ReplaceFace(int item, const std::string& extension = ".bmp") {
-    const TextureRecord& record = session.TextureTable[size_t(item)];
-    const std::string face = Path("face" + std::to_string(item) + extension);
-    PutFile(face, TwoColourBitmap(record.width, record.height));
-    Click(item);
-    dialogs.fileAnswers.push_back(face);
-    window->ReplaceWithBitmap();
-  }
-
-  ThumbnailList* List() const { return window->TextureList(); }
-  QString Status() const { return window->StatusLabel()->text(); }
-  QString InfoOf(int i) const {
-    const TextureRecord& r = session.TextureTable[size_t(i)];
-    return QString::fromStdString(Format("%d x %d - %d Colors", r.width, r.height, r.paletteCount));
-  }
-  QPoint Centre(int item) const { return List()->ItemViewportRect(item).center(); }
-  void Click(int item, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(List()->viewport(), button, {}, Centre(item));
-  }
-  // A point of the list that no item covers.
-  void ClickEmpty(Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(List()->viewport(), button, {}, QPoint(5, List()->viewport()->height() - 5));
-  }
-};
 
 // The console of a load, each block write taking longer than the progress bar's pause, as over
 // a slow cable.
@@ -208,7 +85,7 @@ class MainWindowTest : public QObject {
   void saveAsBitmapWritesTheCacheBitmapsBytes();
   void saveAsBitmapToAnUnwritableFileSaysSo();
   void doubleClickShowsInfoThenReplaces();
-  void replaceRebuildsTheListAndWriteMakesANewState();
+  void replaceKeepsTheSelectionAndWriteMakesANewState();
   void saveAsBitmapWritesAPngForAPngName();
   void replaceWithPictureShowsAPreviewAndChangesNothingOnCancel();
   void revertPutsFacesBackAndLeavesNothingToWrite();
@@ -291,18 +168,32 @@ void MainWindowTest::windowHasItsCaptionMenusAndLayout() {
   rig.Start();
   CMainDlg& window = *rig.window;
   QCOMPARE(window.windowTitle(), QString("Combined Visograft V1.0"));
-  QCOMPARE(window.minimumSize(), window.maximumSize());  // not resizable
-  QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
-  QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+  // It opens at the template's size, and may grow from there but not shrink.
+  QCOMPARE(window.size(), window.TemplateSize());
+  QCOMPARE(window.size(), QSize(DluX(335), window.MenuBar()->sizeHint().height() + DluY(209)));
+  QCOMPARE(window.minimumSize(), window.TemplateSize());
+  QVERIFY(window.maximumSize().width() > 10000 && window.maximumSize().height() > 10000);
+  QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+  QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
 
   QStringList bar;
   for (QAction* menu : window.MenuBar()->actions()) bar << menu->text();
-  QCOMPARE(bar, (QStringList{"&File", "&Help"}));
-  QStringList file;
-  for (QAction* action : window.MenuBar()->actions()[0]->menu()->actions())
-    file << (action->isSeparator() ? QString("-") : action->text());
-  QCOMPARE(file, (QStringList{"&Load Game Textures", "&Write New Textures", "Revert All Changes", "-", "&Quit"}));
-  QCOMPARE(window.MenuBar()->actions()[1]->menu()->actions()[0]->text(), QString("&About"));
+  QCOMPARE(bar, (QStringList{"&File", "&Edit", "&View", "&Help"}));
+  auto entries = [&](int menu) {
+    QStringList texts;
+    for (QAction* action : window.MenuBar()->actions()[menu]->menu()->actions())
+      texts << (action->isSeparator() ? QString("-") : action->text());
+    return texts;
+  };
+  QCOMPARE(entries(0), (QStringList{"&Load Game Textures", "Load From &Running Emulator...", "Recent &Files",
+                                    "&Write New Textures", "Revert All Changes",
+                                    "-", "Save &All Faces...", "Replace From F&older...", "-", "&Quit"}));
+  QCOMPARE(entries(1), (QStringList{"&Undo", "&Redo", "-", "&Go to Face..."}));
+  QCOMPARE(entries(2), (QStringList{"&Larger View"}));
+  QCOMPARE(entries(3), (QStringList{"&About"}));
+  QCOMPARE(window.Action(ID_GO_TO_FACE)->shortcut(), QKeySequence("Ctrl+G"));
+  QCOMPARE(window.Action(ID_UNDO)->shortcut(), QKeySequence("Ctrl+Z"));
+  QCOMPARE(window.Action(ID_REDO)->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
 
   QCOMPARE(rig.List()->geometry(), DluRect(7, 7, 317, 186));
   QCOMPARE(window.StatusLabel()->geometry().topLeft(), DluRect(7, 194, 232, 10).topLeft());
@@ -378,7 +269,7 @@ void MainWindowTest::missingOrUnreadableCacheBitmapLeavesItsImageBlank() {
   const QImage before4 = rig.window->Images()->Image(4);
   // The thumbnails come from the files, not from the textures in memory.
   PutFile(rig.CachePath(4), FileBytes(rig.CachePath(0)));
-  rig.window->frontEnd().RebuildTextureList();
+  rig.window->frontEnd().ShowFaces();
 
   QCOMPARE(rig.List()->ItemCount(), 13);
   QCOMPARE(rig.window->Images()->Image(2), ImageList::BlankCell());
@@ -425,7 +316,7 @@ void MainWindowTest::textureInfoReadsWidthHeightAndColours() {
   record.paletteCount = 16;
   rig.window->RebuildTextureList();
   rig.Click(0);
-  QCOMPARE(rig.Status(), QString("32 x 64 - 16 Colors"));
+  QCOMPARE(rig.Status(), QString("Face 0: 32 x 64, 16 colors"));
 }
 
 void MainWindowTest::sourceChoiceStaysWhatTheUserChose() {
@@ -537,7 +428,7 @@ void MainWindowTest::doubleClickShowsInfoThenReplaces() {
   QCOMPARE(rig.Status(), rig.InfoOf(2));
 }
 
-void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
+void MainWindowTest::replaceKeepsTheSelectionAndWriteMakesANewState() {
   Rig rig;
   rig.Start();
   const std::string sample = rig.Sample(8);
@@ -555,10 +446,10 @@ void MainWindowTest::replaceRebuildsTheListAndWriteMakesANewState() {
   const QByteArray said = rig.dialogs.messages.empty() ? QByteArray() : rig.dialogs.messages[0].text.toUtf8();
   QVERIFY2(rig.dialogs.messages.empty(), said.constData());
   QCOMPARE(int(record.changed), 1);
-  // Rebuilt whole from the cache: the new face shows, and nothing is selected.
+  // The new face shows from its cache bitmap, and the face replaced stays selected.
   QCOMPARE(rig.List()->ItemCount(), 8);
-  QCOMPARE(rig.List()->SelectionMark(), -1);
-  QVERIFY(rig.List()->SelectedItems().empty());
+  QCOMPARE(rig.List()->SelectionMark(), 3);
+  QCOMPARE(rig.List()->SelectedItems(), std::vector<int>{3});
   const QImage after = rig.window->Images()->Image(3);
   QVERIFY(after != before);
   QCOMPARE(after, ThumbnailOf(rig.CachePath(3)));
@@ -713,15 +604,20 @@ void MainWindowTest::revertPutsFacesBackAndLeavesNothingToWrite() {
   QCOMPARE(rig.window->Images()->Image(3), before3);
   QCOMPARE(rig.window->UnwrittenFaceCount(), 1);
 
+  // Revert All Changes asks first; No changes nothing.
+  rig.Run(ID_REVERT_ALL_CHANGES);
+  QCOMPARE(rig.dialogs.questions.back().text, QString("Revert the 1 replaced faces to what the load found?"));
+  QCOMPARE(int(rig.session.TextureTable[5].changed), 1);
+  rig.dialogs.questionAnswers.push_back(true);
   rig.Run(ID_REVERT_ALL_CHANGES);
   QCOMPARE(int(rig.session.TextureTable[5].changed), 0);
   QCOMPARE(rig.window->Images()->Image(5), before5);
   QCOMPARE(rig.window->UnwrittenFaceCount(), 0);
-  // A write after the reverts has nothing to send.
-  rig.dialogs.fileAnswers.push_back(rig.Path("new.pj"));
+  // A write after the reverts has nothing to send, and says so before asking for a name.
+  const size_t fileDialogs = rig.dialogs.fileDialogs.size();
   rig.Run(ID_WRITE_NEW_TEXTURES);
   QVERIFY(rig.dialogs.Showed("No changes Detected."));
-  QVERIFY(!std::filesystem::exists(rig.Path("new.pj")));
+  QCOMPARE(rig.dialogs.fileDialogs.size(), fileDialogs);
 }
 
 void MainWindowTest::writeBeforeAnyLoadSaysNoFileIsOpen() {
@@ -840,12 +736,19 @@ void MainWindowTest::windowKeepsRunningDuringAConsoleLoad() {
   Rig rig;
   rig.Start();
   rig.PrepareConsoleLoad(13, 150);
-  int ticksDuringJob = 0;
+  int ticksDuringJob = 0, sessionReachedDuringJob = 0;
   QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ticksDuringJob += rig.window->JobRunning(); });
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ticksDuringJob += rig.window->JobRunning();
+    sessionReachedDuringJob += rig.window->JobRunning() && rig.window->IdleSession() != nullptr;
+  });
   timer.start(20);
-  std::vector<bool> boxDuringJob;
-  rig.dialogs.onMessage = [&](const ScriptedDialogs::Shown&) { boxDuringJob.push_back(rig.window->JobRunning()); };
+  std::vector<bool> boxDuringJob, sessionLentAtBox;
+  rig.dialogs.onMessage = [&](const ScriptedDialogs::Shown&) {
+    boxDuringJob.push_back(rig.window->JobRunning());
+    sessionLentAtBox.push_back(rig.window->IdleSession() != nullptr);
+  };
+  QVERIFY(rig.window->IdleSession() == &rig.session);
   rig.Run(ID_LOAD_GAME_TEXTURES);
 
   QCOMPARE(rig.Status(), QString("13 Textures Found."));
@@ -856,6 +759,11 @@ void MainWindowTest::windowKeepsRunningDuringAConsoleLoad() {
     QVERIFY(box.onWindowThread);
   }
   QCOMPARE(boxDuringJob, (std::vector<bool>{true, true}));
+  // The worker held the session while it ran, and lent it to the window only while it waited
+  // for the box; it is the window's again at the end.
+  QCOMPARE(sessionReachedDuringJob, 0);
+  QCOMPARE(sessionLentAtBox, (std::vector<bool>{true, true}));
+  QVERIFY(rig.window->IdleSession() == &rig.session);
   // Two pauses of 150 ms: a window that went on with its events saw the timer many times.
   QVERIFY2(ticksDuringJob >= 5, qPrintable(QString::number(ticksDuringJob)));
 }
@@ -905,7 +813,7 @@ void MainWindowTest::unwrittenFacesAreNotDiscardedSilently() {
   if (ReplacementMissing(rig.dialogs)) QSKIP("Replace With Bitmap is a placeholder in this build");
   QCOMPARE(rig.window->UnwrittenFaceCount(), 1);
   const size_t fileDialogs = rig.dialogs.fileDialogs.size();
-  rig.dialogs.questionAnswers.push_back(yes);
+  rig.dialogs.choiceAnswers.push_back(yes ? 1 : 2);  // Discard, or Cancel
   rig.dialogs.fileAnswers.push_back(next);
 
   if (ending == "quit") rig.Run(ID_QUIT);
@@ -917,6 +825,7 @@ void MainWindowTest::unwrittenFacesAreNotDiscardedSilently() {
   QCOMPARE(rig.dialogs.questions.size(), size_t(1));
   QCOMPARE(rig.dialogs.questions[0].text, QString("Discard the 1 replaced faces that were not written?"));
   QCOMPARE(rig.dialogs.questions[0].caption, QString("Visograft"));
+  QCOMPARE(rig.dialogs.choiceButtons[0], (std::vector<std::string>{"Write New Textures", "Discard", "Cancel"}));
   if (!yes) {
     // Everything as it was: the window, the table, the replaced face and its cache bitmap.
     QVERIFY(rig.window->isVisible());
@@ -1138,10 +1047,14 @@ void MainWindowTest::mistypedPathKeepsTheShownFileForTheWrite() {
   rig.Load(big);
   rig.ReplaceFace(3);
   const QImage replaced = rig.window->Images()->Image(3);
-  rig.dialogs.questionAnswers.push_back(true);  // discard the replaced face for the next load
+  rig.Click(3);
+  const QString status = rig.Status();
+  rig.dialogs.choiceAnswers.push_back(1);  // discard the replaced face for the next load
   rig.Load(rig.Path("bgi.pj"));
   QCOMPARE(rig.dialogs.messages.size(), size_t(1));
   QCOMPARE(rig.dialogs.messages[0].caption, QString("It Doesn't Exist"));
+  QCOMPARE(rig.Status(), status);
+  QCOMPARE(rig.window->windowTitle(), QString("big.pj* - Combined Visograft V1.0"));
   // Nothing changed: the list, the face, and the file a write-back builds from.
   QCOMPARE(rig.List()->ItemCount(), 8);
   QCOMPARE(rig.window->Images()->Image(3), replaced);
@@ -1192,10 +1105,12 @@ void MainWindowTest::stateWithoutRomHeaderAsksWhichGame() {
   QCOMPARE(rig.Status(), QString("8 Textures Found."));
   QVERIFY(rig.session.LoadedGame == GameKind::FirstGame);
 
+  rig.ReplaceFace(3);
   rig.Run(ID_WRITE_NEW_TEXTURES);
   QCOMPARE(rig.dialogs.fileDialogs.back().initialName, std::string("visografted.state"));
 
   // Cancelled: nothing is loaded, and the window says why.
+  rig.dialogs.choiceAnswers.push_back(1);  // the replaced face is discarded
   rig.Load(rig.Path("both.state"));
   QCOMPARE(rig.dialogs.itemQuestions.size(), size_t(2));
   QCOMPARE(rig.dialogs.messages.size(), size_t(1));

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs the real desktop application on a virtual X display: answers the About box with Enter,
-# lets it load a sample save state named with --open, takes a screenshot of the screen, then
-# closes the window and checks that its cache bitmaps went with it.
+# lets it load a sample save state named with --open, makes the window larger, takes a
+# screenshot of it, then closes the window and checks that its cache bitmaps went with it.
 # Usage: screenshot_test.sh VISOGRAFT VISOGRAFT_CLI OUTPUT.png
 set -euo pipefail
 app=$1 cli=$2 shot=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VISOGRAFT_CACHE_DIR=$work/cache
-"$cli" sample -o "$work/sample.pj" --textures 15 --seed 7 >/dev/null
+export XDG_CONFIG_HOME=$work/config
+"$cli" sample -o "$work/sample.pj" --textures 40 --seed 7 >/dev/null
 
 cat >"$work/session.sh" <<'INNER'
 set -euo pipefail
@@ -19,14 +20,16 @@ fail() { echo "screenshot test: $*" >&2; cat "$log" >&2; kill "$pid" 2>/dev/null
 # The About box comes first; Enter presses its OK button.
 about=$(timeout 30 xdotool search --sync --onlyvisible --name '^About$' | head -1) || fail "no About box"
 xdotool windowfocus --sync "$about" key Return || fail "cannot answer the About box"
-main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Combined Visograft V1.0$' | head -1) || fail "no main window"
-for _ in $(seq 100); do
-  [[ -e "$VISOGRAFT_CACHE_DIR/output14.bmp" ]] && break
-  sleep 0.1
-done
-[[ -e "$VISOGRAFT_CACHE_DIR/output14.bmp" ]] || fail "the save state was not loaded"
-sleep 1  # the list paints once the load has ended
+main=$(timeout 30 xdotool search --sync --onlyvisible --name 'Combined Visograft V1.0$' | head -1) || fail "no main window"
+# Loaded, the caption names the file.
+timeout 30 xdotool search --sync --onlyvisible --name '^sample.pj - Combined Visograft V1.0$' >/dev/null ||
+  fail "the save state was not loaded"
+# Larger than its template: the grid takes the room.
+xdotool windowsize --sync "$main" 780 560 || fail "cannot resize the window"
+sleep 1
 import -window "$main" "$shot" || fail "no screenshot"
+width=$(identify -format '%w' "$shot")
+((width >= 700)) || fail "the window is $width pixels wide, not resized"
 xdotool windowfocus --sync "$main" key Escape || fail "cannot close the window"
 for _ in $(seq 100); do
   kill -0 "$pid" 2>/dev/null || break
@@ -36,7 +39,7 @@ kill -0 "$pid" 2>/dev/null && fail "the window did not close"
 wait "$pid" || fail "visograft ended with status $?"
 INNER
 
-xvfb-run -a -s "-screen 0 640x480x24" bash "$work/session.sh" "$app" "$work/sample.pj" "$shot" "$work/app.log"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$app" "$work/sample.pj" "$shot" "$work/app.log"
 
 # A picture of the window, not of an empty screen: many colours (the faces) in it.
 colours=$(identify -format '%k' "$shot")

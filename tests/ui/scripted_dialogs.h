@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QThread>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -45,8 +46,16 @@ class ScriptedDialogs : public DialogAnswerer {
   std::deque<QString> popupChoices;  // the text of the entry to pick; none: the menu is dismissed
   std::vector<QStringList> popups;   // each menu shown, "-" for a separator
 
+  std::deque<size_t> choiceAnswers;  // the index of the button; none left: the last (Escape)
+  std::vector<std::vector<std::string>> choiceButtons;
+  std::deque<std::optional<int>> numberAnswers;  // nullopt or none left: cancelled
+  std::vector<Shown> numberQuestions;
+
   std::vector<bool> fileDialogsOnWindowThread;
   std::deque<std::optional<size_t>> itemAnswers;  // none left: cancelled
+  // When set, answers every list instead of itemAnswers: for lists whose order a test cannot know.
+  std::function<std::optional<size_t>(const std::vector<std::string>& items)> itemChooser;
+  std::vector<std::string> itemTexts;  // the question asked with each list
   std::vector<std::vector<std::string>> itemQuestions;
 
   std::optional<std::string> ChooseFile(const FileDialogOptions& options, QWidget*) override {
@@ -74,8 +83,31 @@ class ScriptedDialogs : public DialogAnswerer {
     return yes;
   }
 
-  std::optional<size_t> ChooseItem(const Message&, const std::vector<std::string>& items, QWidget*) override {
+  size_t AskChoice(const Message& question, const std::vector<std::string>& buttons, QWidget* owner) override {
+    auto box = MakeChoiceBox(question, buttons, owner);
+    questions.push_back({box->windowTitle(), box->text(), owner != nullptr, OnWindowThread()});
+    choiceButtons.push_back(buttons);
+    const size_t last = buttons.empty() ? 0 : buttons.size() - 1;
+    if (choiceAnswers.empty()) return last;
+    const size_t answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return std::min(answer, last);
+  }
+
+  std::optional<int> AskNumber(const Message& question, int minimum, int maximum, int, QWidget* owner) override {
+    auto box = MakeMessageBox(question, owner);
+    numberQuestions.push_back({box->windowTitle(), box->text(), owner != nullptr, OnWindowThread()});
+    if (numberAnswers.empty()) return std::nullopt;
+    std::optional<int> answer = numberAnswers.front();
+    numberAnswers.pop_front();
+    if (answer && (*answer < minimum || *answer > maximum)) return std::nullopt;
+    return answer;
+  }
+
+  std::optional<size_t> ChooseItem(const Message& question, const std::vector<std::string>& items, QWidget*) override {
     itemQuestions.push_back(items);
+    itemTexts.push_back(question.text);
+    if (itemChooser) return itemChooser(items);
     if (itemAnswers.empty()) return std::nullopt;
     auto answer = itemAnswers.front();
     itemAnswers.pop_front();

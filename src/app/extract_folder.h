@@ -1,7 +1,7 @@
-// The folder extract writes into, owned for the run: it is locked against a second extract, and
-// a file in it is replaced or removed only when the faces.tsv of an earlier extract vouches for
-// it (written by that extract and unchanged since) or the user said --overwrite. Every other
-// file is kept, and the run says which and why.
+// The folder extract (and the window's Save All Faces) writes into, owned for the run: it is
+// locked against a second writer, and a file in it is replaced or removed only when the
+// faces.tsv of an earlier run vouches for it (written by that run and unchanged since) or the
+// user said to overwrite. Every other file is kept, and the run says which and why.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/face_manifest.h"
-#include "cli/file_roles.h"
 #include "common/folder_files.h"
 #include "common/result.h"
 
@@ -25,12 +24,6 @@ namespace visograft {
 std::optional<int> FaceFileNumber(const std::string& name);
 // A name extract writes or removes: a face's picture, or the manifest.
 bool IsExtractFileName(const std::string& name);
-
-// The sentence to refuse an extract into folder with, when one of the files it reads, or another
-// output of the command, is a file there that the extract would write or remove; nothing when
-// none is. Nothing is made or changed.
-std::optional<std::string> FindFileInExtractFolder(const std::string& folder, const std::vector<NamedFile>& inputs,
-                                                   const std::vector<NamedFile>& outputs);
 
 class ExtractFolder {
  public:
