@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/face_manifest.h"
-#include "cli/extract_folder.h"
+#include "app/extract_folder.h"
 #include "common/sha256.h"
 #include "support/temp_dir.h"
 
