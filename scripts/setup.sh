@@ -9,7 +9,7 @@ packages=(
   libspng-dev libimagequant-dev
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev libfuzzer-14-dev
-  zlib1g-dev libminizip-dev libzstd-dev libssl-dev
+  zlib1g-dev libminizip-dev libzstd-dev nettle-dev
   python3 zip unzip gzip zstd
 )
 

@@ -86,7 +86,9 @@ Result<std::unique_ptr<ExtractFolder>> ExtractFolder::Open(const std::string& pa
   if (!files) return R::Fail(files.message());
   files->Lock(beforeWaiting);
   std::unique_ptr<ExtractFolder> folder(new ExtractFolder(std::move(files.value()), overwrite));
-  if (!folder->files_.Entry(kFaceManifestName)) return folder;
+  const auto names = folder->files_.Names();
+  folder->emptyWhenLocked_ = names && names->empty();
+  if (folder->emptyWhenLocked_ || !folder->files_.Entry(kFaceManifestName)) return folder;
   const std::string manifestPath = folder->files_.PathOf(kFaceManifestName);
   auto bytes = folder->files_.ReadFile(kFaceManifestName, kMaxManifestBytes);
   Result<std::vector<FaceManifestRow>> rows =
@@ -127,9 +129,10 @@ void ExtractFolder::RecordKept(const std::string& name, Verdict verdict) {
 
 Status ExtractFolder::WriteFace(const std::string& name, std::span<const uint8_t> bytes, FaceManifestRow row) {
   Status written;
-  // A file that appears under a free name between the look and the write is judged again.
+  // A file that appears under a free name between the look and the write is judged again. In a
+  // folder that was empty, the write that refuses a taken name is the look.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const Verdict verdict = Judge(name);
+    const Verdict verdict = attempt == 0 && emptyWhenLocked_ ? Verdict::Free : Judge(name);
     if (verdict != Verdict::Free && verdict != Verdict::Replace) {
       RecordKept(name, verdict);
       return {};

@@ -56,6 +56,9 @@ class ExtractFolder {
   std::set<std::string> written_;
   std::vector<FaceManifestRow> rows_;
   std::map<std::string, Verdict> kept_;
+  // Nothing was in the folder once it was locked: a face's name is tried as free before it is
+  // looked at, which the write itself checks.
+  bool emptyWhenLocked_ = false;
 };
 
 }  // namespace visograft

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstdint>
 
+#include "common/byte_order.h"
 #include "common/sha256.h"
+#include "common/text_append.h"
 #include "common/text_format.h"
 #include "textures/texture_layout.h"
 
@@ -59,9 +61,24 @@ std::string FormatFaceManifest(std::span<const FaceManifestRow> rows) {
     text += kColumns[i];
     text += i + 1 < kColumnCount ? '\t' : '\n';
   }
-  for (const FaceManifestRow& row : rows)
-    text += Format("%d\t%d\t%d\t0x%02X\t%d\t", row.face, row.width, row.height, unsigned(row.format) & 0xFF, row.colors) +
-            row.original + "\t" + row.file + "\t" + row.fileSha256 + "\n";
+  for (const FaceManifestRow& row : rows) {
+    AppendDecimal(text, row.face);
+    text += '\t';
+    AppendDecimal(text, row.width);
+    text += '\t';
+    AppendDecimal(text, row.height);
+    text += "\t0x";
+    AppendHex(text, unsigned(row.format) & 0xFF, 2);
+    text += '\t';
+    AppendDecimal(text, row.colors);
+    text += '\t';
+    text += row.original;
+    text += '\t';
+    text += row.file;
+    text += '\t';
+    text += row.fileSha256;
+    text += '\n';
+  }
   return text;
 }
 
@@ -104,14 +121,11 @@ std::string OriginalFaceSha256(GameKind game, const TextureRecord& record) {
   const uint32_t texelBytes = std::min<uint32_t>(TexelBytes(TexelDepthOf(game, record.format), record.width, record.height),
                                                  uint32_t(kTexelWords) * 4);
   const int colors = std::clamp(record.paletteCount, 0, kPaletteEntries);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(texelBytes + 2 * size_t(colors));
-  for (uint32_t k = 0; k < texelBytes; ++k) bytes.push_back(uint8_t(record.texels[k / 4] >> (24 - 8 * (k % 4))));
-  for (int i = 0; i < colors; ++i) {
-    bytes.push_back(uint8_t(record.palette[i] >> 8));
-    bytes.push_back(uint8_t(record.palette[i]));
-  }
-  return Sha256Hex(bytes);
+  uint8_t bytes[kTexelWords * 4 + kPaletteEntries * 2];
+  for (uint32_t w = 0; w < texelBytes / 4; ++w) StoreBe32(bytes + 4 * w, record.texels[w]);
+  for (uint32_t k = texelBytes / 4 * 4; k < texelBytes; ++k) bytes[k] = uint8_t(record.texels[k / 4] >> (24 - 8 * (k % 4)));
+  for (int i = 0; i < colors; ++i) StoreBe16(bytes + texelBytes + 2 * size_t(i), record.palette[i]);
+  return Sha256Hex(std::span(bytes, texelBytes + 2 * size_t(colors)));
 }
 
 FaceManifestRow FaceManifestRowFor(GameKind game, int face, const TextureRecord& record, const std::string& file,

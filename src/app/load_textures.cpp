@@ -107,6 +107,10 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, CommandOutcome outcome
   const bool firstGame = session.LoadedGame == GameKind::FirstGame;
   ScanHooks hooks;
   hooks.job = job;
+  // A file's reads cannot fail, so a load that lists records only may leave its pictures unread.
+  // A console's or an emulator's reads are part of what the load does (their traffic, where a
+  // silent link ends the list), and are made all the same.
+  hooks.pictures = !(session.recordsOnly && source.WritesNewFile());
   hooks.beforeRecord = [&](int index, uint32_t cursor, uint32_t word) {
     if (firstGame && source.PacedLoad() && index % 7 == 0) {
       const uint32_t pause = SleepPauseMs(ReadSleepSetting(session.ExeFolder, frontEnd));

@@ -48,6 +48,9 @@ struct Session {
   // Called by a load once record N and its cache bitmap are complete, for callers that act on
   // records while the scan goes on.
   std::function<void(int index)> recordMade;
+  // Set by a caller that only lists the records: a load from a file then reads no texels or
+  // palettes, which it would never show.
+  bool recordsOnly = false;
 
   std::span<TextureRecord> Table() { return {TextureTable.get(), size_t(kTextureTableSize)}; }
   std::span<const TextureRecord> Table() const { return {TextureTable.get(), size_t(kTextureTableSize)}; }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "cli/extract_clash.h"
 #include "cli/face_writer.h"
 #include "common/file_io.h"
+#include "common/text_append.h"
 #include "common/text_format.h"
 #include "pictures/picture_format.h"
 #include "pictures/texture_bitmap.h"
@@ -87,6 +89,7 @@ int UsageError(const std::string& text) {
 
 int RunInfo(const CliOptions& options) {
   CliSourceContext context(options);
+  context.session().recordsOnly = true;
   std::vector<std::string> arguments = options.arguments;
   if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
   // Nothing goes to standard output for a command that failed at its end.
@@ -104,6 +107,7 @@ int RunInfo(const CliOptions& options) {
 
 int RunList(const CliOptions& options) {
   CliSourceContext context(options);
+  context.session().recordsOnly = true;
   std::vector<std::string> arguments = options.arguments;
   if (auto exit = LoadOnlySource(context, arguments)) return context.Finish(*exit);
   if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
@@ -112,8 +116,22 @@ int RunList(const CliOptions& options) {
   out.reserve(out.size() + size_t(session.TextureCount) * 48);
   for (int i = 0; i < session.TextureCount; ++i) {
     const TextureRecord& r = session.TextureTable[i];
-    out += Format("%d\t%d\t%d\t0x%02X\t%d\t0x%08X\t0x%08X\n", i, r.width, r.height, unsigned(r.format),
-                  r.paletteCount, r.descriptorAddress, r.texelAddress);
+    char row[8 * kNumberChars];
+    char* at = PutDecimal(row, i);
+    *at++ = '\t';
+    at = PutDecimal(at, r.width);
+    *at++ = '\t';
+    at = PutDecimal(at, r.height);
+    at = std::copy_n("\t0x", 3, at);
+    at = PutHex(at, unsigned(r.format), 2);
+    *at++ = '\t';
+    at = PutDecimal(at, r.paletteCount);
+    at = std::copy_n("\t0x", 3, at);
+    at = PutHex(at, r.descriptorAddress, 8);
+    at = std::copy_n("\t0x", 3, at);
+    at = PutHex(at, r.texelAddress, 8);
+    *at++ = '\n';
+    out.append(row, at);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return kExitDone;

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -13,6 +14,13 @@
 #include "common/file_mode.h"
 
 namespace visograft {
+
+namespace {
+
+// Whether linking an unnamed file by its descriptor has not been refused yet in this process.
+std::atomic<bool> linkByDescriptor{true};
+
+}  // namespace
 
 Result<FolderFiles> FolderFiles::Open(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -128,6 +136,13 @@ Status FolderFiles::WriteFile(const std::string& name, std::span<const uint8_t> 
   if (whenTaken == WhenTaken::Replace) KeepModeAndOwner(fd.get(), fd_.get(), name);
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd.get());
   auto linkAs = [&](const std::string& as) {
+    // The descriptor itself where the system lets its opener link it (Linux 6.10 on): that spares
+    // the walk through /proc, a good part of a small file's write. Else, or on any doubt, /proc.
+    if (linkByDescriptor.load(std::memory_order_relaxed)) {
+      if (::linkat(fd.get(), "", fd_.get(), as.c_str(), AT_EMPTY_PATH) == 0) return 0;
+      if (errno == EEXIST) return EEXIST;
+      if (errno == ENOENT || errno == EPERM || errno == EINVAL) linkByDescriptor.store(false, std::memory_order_relaxed);
+    }
     return ::linkat(AT_FDCWD, procPath.c_str(), fd_.get(), as.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
   };
   int error = linkAs(name);

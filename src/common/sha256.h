@@ -1,5 +1,5 @@
 // SHA-256 digests, as lower-case hex: what the faces manifest records to tell a file or a
-// picture unchanged. One function over OpenSSL's libcrypto, so that nothing else names it.
+// picture unchanged. One function over Nettle, so that nothing else names it.
 #pragma once
 
 #include <cstdint>

@@ -86,6 +86,13 @@ class MemorySource {
     (void)length;
     return std::nullopt;
   }
+  // The same for one look by a scan that keeps nothing of the stretch: a source that would first
+  // have to take the bytes into its memory may read them into scratch instead (growing it) and
+  // give a view of that, which lasts until scratch changes. A word read there gives the same.
+  virtual std::optional<View> LookAt(uint32_t address, uint32_t length, std::vector<uint8_t>& scratch) {
+    (void)scratch;
+    return ViewOf(address, length);
+  }
 
   // Takes into this program's memory whatever of the source is still to be read, so that a file
   // may go away; a failure when it is no longer what was loaded.

@@ -1,5 +1,7 @@
 #include "pictures/texture_bitmap.h"
 
+#include <iterator>
+
 #include "common/byte_order.h"
 #include "common/file_io.h"
 #include "pictures/texture_decode.h"
@@ -22,10 +24,11 @@ std::vector<uint8_t> EncodeBitmap16(const TexturePixels& pixels, uint16_t bitsPe
   StoreInfoHeader(out.data() + kFileHeaderBytes, header);
 
   // RGBA5551 to X1R5G5B5: the alpha bit falls off the right. An index beyond the palette is black.
+  uint16_t colours[256] = {};
+  for (size_t i = 0; i < pixels.palette.size() && i < std::size(colours); ++i) colours[i] = uint16_t(pixels.palette[i] >> 1);
   uint8_t* at = out.data() + kBitmapHeaderBytes;
   for (uint8_t index : pixels.indices) {
-    const uint16_t entry = index < pixels.palette.size() ? pixels.palette[index] : 0;
-    StoreLe16(at, uint16_t(entry >> 1));
+    StoreLe16(at, colours[index]);
     at += 2;
   }
   return out;

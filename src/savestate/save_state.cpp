@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -169,6 +170,14 @@ bool SaveStateFile::Ensure(size_t offset, size_t length) {
   return true;
 }
 
+bool SaveStateFile::Holds(size_t offset, size_t length) const {
+  if (!fd_) return true;
+  const size_t end = std::min(size_, offset + length);
+  for (size_t chunk = offset / kChunkBytes; chunk * kChunkBytes < end; ++chunk)
+    if (!chunkRead_[chunk]) return false;
+  return true;
+}
+
 Status SaveStateFile::EnsureWhole() {
   if (!fd_) return {};
   (void)Ensure(0, size_);
@@ -183,9 +192,16 @@ Result<std::optional<RomHeader>> SaveStateFile::ReadRomHeader() {
   if (!romHeaderOffset_) return std::optional<RomHeader>();
   RomHeader header;
   if (!byContent_) header.origin = RomHeader::Origin::UnmarkedSaveStateCopy;
-  (void)Ensure(*romHeaderOffset_, header.bytes.size());
-  const std::span<const uint8_t> bytes(data_.get(), size_);
-  CopyFromImage(bytes.subspan(std::min(size_, *romHeaderOffset_)), WordOrder::LittleEndianWords, 0, header.bytes);
+  const size_t offset = std::min(size_, *romHeaderOffset_);
+  const size_t length = std::min(size_ - offset, header.bytes.size());
+  // 64 bytes at the start of a file need not take a chunk of fresh memory there.
+  std::array<uint8_t, sizeof header.bytes> copy{};
+  std::span<const uint8_t> bytes(data_.get() + offset, length);
+  if (!Holds(offset, length)) {
+    (void)ReadAt(fd_.get(), offset, std::span(copy.data(), length), path_);
+    bytes = std::span<const uint8_t>(copy.data(), length);
+  }
+  CopyFromImage(bytes, WordOrder::LittleEndianWords, 0, header.bytes);
   return std::optional<RomHeader>(header);
 }
 
@@ -201,6 +217,21 @@ std::optional<MemorySource::View> SaveStateFile::ViewOf(uint32_t address, uint32
   if (uint64_t(address) + length > memorySize_) return std::nullopt;
   Ensure(imageOffset_ + address, length);
   return View{data_.get() + imageOffset_ + address, unpacked_.order};
+}
+
+std::optional<MemorySource::View> SaveStateFile::LookAt(uint32_t address, uint32_t length,
+                                                        std::vector<uint8_t>& scratch) {
+  if (uint64_t(address) + length > memorySize_) return std::nullopt;
+  const size_t offset = imageOffset_ + address;
+  // Fresh memory costs more to take than the file costs to read: a scan's pass over megabytes it
+  // keeps nothing of goes through the one scratch buffer.
+  if (Holds(offset, length)) return ViewOf(address, length);
+  if (scratch.size() < length) scratch.resize(length);
+  auto got = ReadAt(fd_.get(), offset, std::span(scratch.data(), length), path_);
+  // A file cut short meanwhile reads as zeros from there, as a chunk of it would.
+  const size_t done = got ? got.value() : 0;
+  std::fill(scratch.begin() + ptrdiff_t(done), scratch.begin() + ptrdiff_t(length), uint8_t(0));
+  return View{scratch.data(), unpacked_.order};
 }
 
 bool SaveStateFile::Write(uint32_t address, std::span<const uint8_t> bytes) {

@@ -42,6 +42,9 @@ class SaveStateFile final : public MemorySource {
   bool Read(uint32_t address, std::span<uint8_t> out) override;
   bool Write(uint32_t address, std::span<const uint8_t> bytes) override;
   std::optional<View> ViewOf(uint32_t address, uint32_t length) override;
+  // A stretch not yet read comes from the file straight into scratch, and is read again
+  // (under the same check that the file is unchanged) if a write-back needs it.
+  std::optional<View> LookAt(uint32_t address, uint32_t length, std::vector<uint8_t>& scratch) override;
   Status HoldWhole() override { return EnsureWhole(); }
   Status Commit(const CommitTarget& target) override;
   std::optional<std::string> WriteBackRefusal(uint32_t memorySize) const override;
@@ -68,6 +71,8 @@ class SaveStateFile final : public MemorySource {
   void TakeInPlaceLayout(const InPlaceLayout& layout, size_t fileSize);
   // The file's bytes [offset, offset + length), read from the file where not read yet.
   bool Ensure(size_t offset, size_t length);
+  // Whether the file's bytes [offset, offset + length) are all in memory.
+  bool Holds(size_t offset, size_t length) const;
   Status EnsureWhole();
   // The file bytes of the loaded kind with patch applied to the state bytes, which it may grow
   // where the kind is read in place.

@@ -20,6 +20,9 @@ struct ScanHooks {
   // Once record index is complete and counted.
   std::function<void(int index)> recordMade;
   JobControl* job = nullptr;  // progress: bytes of the range scanned; cancel: checked at each record
+  // false: records get their descriptor and texel pointer only, for a caller that shows no
+  // pictures. Only for a source whose reads cannot fail, where that changes nothing else.
+  bool pictures = true;
 };
 
 enum class ScanEnd {

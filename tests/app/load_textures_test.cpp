@@ -145,6 +145,43 @@ TEST_F(LoadTest, SecondGameScansItsFixedRangeWithoutStatusUntilTheEnd) {
   EXPECT_EQ(frontEnd.statusHistory, (std::vector<std::string>{"2 Textures Found."}));
 }
 
+TEST_F(LoadTest, DescriptorsAnywhereInTheScansBlocksAreFoundAlsoWhenOnlyRecordsAreWanted) {
+  SaveStateBuilder state(kQuil, 0x45, 0x800000);
+  // Each place a word may take among those tested together, the first word of the range, both
+  // sides of the boundary between the file's first two blocks of 256 KiB (the second one's texel
+  // pointer in the first block), and the last word.
+  const std::vector<uint32_t> places = {0x500000, 0x500024, 0x500048, 0x50006C, 0x500090, 0x5000B4,
+                                        0x5000D8, 0x5000FC, 0x53FFF8, 0x540000, 0x7FFFFC};
+  for (size_t i = 0; i < places.size(); ++i) AddTexture(state, places[i], 0x20400009, 0x100000 + 0x1000 * uint32_t(i));
+  state.Word(0x100000, 0x11223344);
+  // Alike with every descriptor in the bits they share, but none of them.
+  state.Word(0x500200, 0x20400008).Word(0x600000, 0x0000FF08);
+  const std::string path = Write(state, "places.pj");
+
+  ASSERT_EQ(Load(path), CommandOutcome::Done);
+  Session listing;
+  listing.recordsOnly = true;
+  FakeFrontEnd listingFrontEnd;
+  listingFrontEnd.textureCount = &listing.TextureCount;
+  listingFrontEnd.fileAnswers.push_back(path);
+  ASSERT_EQ(LoadGameTextures(listing, listingFrontEnd), CommandOutcome::Done);
+
+  ASSERT_EQ(session.TextureCount, int(places.size()));
+  ASSERT_EQ(listing.TextureCount, int(places.size()));
+  for (size_t i = 0; i < places.size(); ++i) {
+    for (const Session* loaded : {&session, &listing}) {
+      const TextureRecord& r = loaded->TextureTable[i];
+      EXPECT_EQ(r.descriptorAddress, places[i] | 0x80000000) << i;
+      EXPECT_EQ(r.texelAddress, (0x100000 + 0x1000 * uint32_t(i)) | 0x80000000) << i;
+      EXPECT_EQ(r.width, 0x20);
+      EXPECT_EQ(r.height, 0x40);
+      EXPECT_EQ(r.format, 0x09);
+    }
+  }
+  EXPECT_EQ(session.TextureTable[0].texels[0], 0x11223344u);
+  EXPECT_EQ(listing.TextureTable[0].texels[0], 0u);  // a listing reads no pictures
+}
+
 TEST_F(LoadTest, RefusalsLeaveThePreviousLoadAsItWas) {
   SaveStateBuilder good = FirstGame(0x20000, 0x20100);
   AddTexture(good, 0x20010, 0x20200009, 0x30000);

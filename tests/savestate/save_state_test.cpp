@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/byte_order.h"
 #include "common/file_io.h"
 #include "savestate/save_state.h"
 #include "support/temp_dir.h"
@@ -136,6 +137,39 @@ TEST(SaveStateFile, AFileChangedSinceTheLoadIsNotWrittenBack) {
   Status committed = state.value()->Commit({dir.File("out.pj"), 0x400000, nullptr});
   ASSERT_FALSE(committed);
   EXPECT_NE(committed.message().find("has changed since it was loaded"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.pj")));
+}
+
+TEST(SaveStateFile, AScansLookReadsTheFileAsAReadDoesAndACutReadsAsZeros) {
+  TempDir dir;
+  const std::vector<uint8_t> bytes = Counting(0x75C + 0x80000);
+  WriteBytes(dir.File("in.pj"), bytes);
+  auto state = ReadSaveStateFile(dir.File("in.pj"));
+  ASSERT_TRUE(state) << state.message();
+  SaveStateFile& file = *state.value();
+  std::vector<uint8_t> scratch;
+  auto word = [](const MemorySource::View& view, uint32_t at) {
+    return view.order == WordOrder::LittleEndianWords ? LoadLe32(view.bytes + at) : LoadBe32(view.bytes + at);
+  };
+
+  // Nothing read yet: the look comes through scratch; once the stretch is read, from the state.
+  auto look = file.LookAt(0x100, 0x1000, scratch);
+  ASSERT_TRUE(look);
+  EXPECT_EQ(look->bytes, scratch.data());
+  for (uint32_t at = 0; at < 0x1000; at += 0x3C) EXPECT_EQ(word(*look, at), file.ReadWord(0x100 + at)) << at;
+  auto again = file.LookAt(0x100, 0x1000, scratch);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->bytes, scratch.data());
+  EXPECT_EQ(word(*again, 0x40), file.ReadWord(0x140));
+
+  // Another program cuts the file inside a stretch not read yet.
+  std::filesystem::resize_file(dir.File("in.pj"), 0x75C + 0x40100);
+  auto cut = file.LookAt(0x40000, 0x200, scratch);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(word(*cut, 0xFC), LoadLe32(bytes.data() + 0x75C + 0x400FC));
+  EXPECT_EQ(word(*cut, 0x100), 0u);
+  EXPECT_EQ(word(*cut, 0x1FC), 0u);
+  EXPECT_FALSE(file.Commit({dir.File("out.pj"), 0x40000, nullptr}));
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.pj")));
 }
 
