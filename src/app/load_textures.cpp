@@ -110,7 +110,9 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, CommandOutcome outcome
   // A file's reads cannot fail, so a load that lists records only may leave its pictures unread.
   // A console's or an emulator's reads are part of what the load does (their traffic, where a
   // silent link ends the list), and are made all the same.
-  hooks.pictures = !(session.recordsOnly && source.WritesNewFile());
+  session.listed.clear();
+  const bool fieldsOnly = session.recordsOnly && source.WritesNewFile();
+  if (fieldsOnly) hooks.fieldsOnly = &session.listed;
   hooks.beforeRecord = [&](int index, uint32_t cursor, uint32_t word) {
     if (firstGame && source.PacedLoad() && index % 7 == 0) {
       const uint32_t pause = SleepPauseMs(ReadSleepSetting(session.ExeFolder, frontEnd));
@@ -120,8 +122,9 @@ CommandOutcome Scan(Session& session, FrontEnd& frontEnd, CommandOutcome outcome
     }
     if (firstGame) frontEnd.ShowStatus(Format("%X %X", cursor, word));
   };
-  hooks.recordMade = [&session](int index) {
-    session.cache.WriteFace(index, session.TextureTable[index]);
+  hooks.recordMade = [&session, fieldsOnly](int index) {
+    if (!fieldsOnly) session.cache.WriteFace(index, session.TextureTable[index]);
+    if (session.recordsOnly && !fieldsOnly) session.listed.push_back(TextureFields::Of(session.TextureTable[index]));
     if (session.recordMade) session.recordMade(index);
   };
   const ScanEnd end =

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/original_textures.h"
 #include "app/texture_cache.h"
@@ -48,9 +49,11 @@ struct Session {
   // Called by a load once record N and its cache bitmap are complete, for callers that act on
   // records while the scan goes on.
   std::function<void(int index)> recordMade;
-  // Set by a caller that only lists the records: a load from a file then reads no texels or
-  // palettes, which it would never show.
+  // Set by a caller that only lists the records (list, info): a load then keeps each record's
+  // fields in `listed`, in order. From a file it reads no texels or palettes, which it would
+  // never show, and leaves TextureTable as it was: only `listed` holds that load's records.
   bool recordsOnly = false;
+  std::vector<TextureFields> listed;
 
   std::span<TextureRecord> Table() { return {TextureTable.get(), size_t(kTextureTableSize)}; }
   std::span<const TextureRecord> Table() const { return {TextureTable.get(), size_t(kTextureTableSize)}; }

@@ -113,9 +113,9 @@ int RunList(const CliOptions& options) {
   if (int finished = context.Finish(kExitDone); finished != kExitDone) return finished;
   const Session& session = context.session();
   std::string out = "index\twidth\theight\tformat\tcolors\tdescriptor\ttexels\n";
-  out.reserve(out.size() + size_t(session.TextureCount) * 48);
-  for (int i = 0; i < session.TextureCount; ++i) {
-    const TextureRecord& r = session.TextureTable[i];
+  out.reserve(out.size() + session.listed.size() * 48);
+  for (int i = 0; i < int(session.listed.size()); ++i) {
+    const TextureFields& r = session.listed[size_t(i)];
     char row[8 * kNumberChars];
     char* at = PutDecimal(row, i);
     *at++ = '\t';

@@ -24,6 +24,22 @@ struct TextureRecord {
   uint8_t changed = 0;               // set by a replacement, written back by the write command
 };
 
+// What a record says of its texture without the picture: all that a listing shows, in a few
+// bytes where the record takes over four kilobytes.
+struct TextureFields {
+  uint32_t descriptorAddress = 0;
+  uint32_t texelAddress = 0;
+  int32_t format = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t paletteCount = 0;
+
+  static TextureFields Of(const TextureRecord& record) {
+    return {record.descriptorAddress, record.texelAddress, record.format, record.width, record.height,
+            record.paletteCount};
+  }
+};
+
 // A record's picture alone, its texels and palette, kept aside to be put back or compared later.
 struct TexturePicture {
   std::array<uint32_t, kTexelWords> texels{};

@@ -22,6 +22,7 @@ struct Scan {
   MemorySource& memory;
   GameKind game;
   bool pictures;
+  TextureRecord* scratch;  // where a listing's records are made, none of them kept in the table
 };
 
 // False when the source stopped answering.
@@ -180,10 +181,12 @@ Step TakeDescriptor(const Scan& scan, uint32_t start, uint32_t total, uint32_t c
   }
   const int index = count;
   if (hooks.beforeRecord) hooks.beforeRecord(index, cursor, word);
-  if (!MakeRecord(scan, table[size_t(index)], cursor, word, texelPointer)) {
+  TextureRecord& record = hooks.fieldsOnly ? *scan.scratch : table[size_t(index)];
+  if (!MakeRecord(scan, record, cursor, word, texelPointer)) {
     end = ScanEnd::ConsoleSilent;
     return Step::Stop;
   }
+  if (hooks.fieldsOnly) hooks.fieldsOnly->push_back(TextureFields::Of(record));
   count = index + 1;
   if (hooks.recordMade) hooks.recordMade(index);
   return Step::Next;
@@ -218,7 +221,8 @@ Step ScanBlock(const Scan& scan, const BlockReader::Block& block, uint32_t start
 
 ScanEnd ScanForTextures(MemorySource& memory, GameKind game, ScanRange range, std::span<TextureRecord> table,
                         int32_t& count, const ScanHooks& hooks) {
-  const Scan scan{memory, game, hooks.pictures};
+  TextureRecord scratch;
+  const Scan scan{memory, game, hooks.fieldsOnly == nullptr, &scratch};
   // Beyond the end of the source's memory every word reads as 0, which is no descriptor.
   const uint32_t start = range.start;
   const uint32_t end = std::min(range.end, memory.MemorySize());

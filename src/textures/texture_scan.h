@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "common/job_control.h"
 #include "memory/memory_source.h"
@@ -20,9 +21,11 @@ struct ScanHooks {
   // Once record index is complete and counted.
   std::function<void(int index)> recordMade;
   JobControl* job = nullptr;  // progress: bytes of the range scanned; cancel: checked at each record
-  // false: records get their descriptor and texel pointer only, for a caller that shows no
-  // pictures. Only for a source whose reads cannot fail, where that changes nothing else.
-  bool pictures = true;
+  // For a caller that only lists the records: each record's fields are appended here and the
+  // table is left as it is, and no texels or palettes are read. A table of 1280 records of over
+  // four kilobytes each is megabytes of fresh memory that a listing need not touch. Only for a
+  // source whose reads cannot fail, where leaving the pictures unread changes nothing else.
+  std::vector<TextureFields>* fieldsOnly = nullptr;
 };
 
 enum class ScanEnd {

@@ -168,18 +168,21 @@ TEST_F(LoadTest, DescriptorsAnywhereInTheScansBlocksAreFoundAlsoWhenOnlyRecordsA
 
   ASSERT_EQ(session.TextureCount, int(places.size()));
   ASSERT_EQ(listing.TextureCount, int(places.size()));
+  ASSERT_EQ(listing.listed.size(), places.size());
   for (size_t i = 0; i < places.size(); ++i) {
-    for (const Session* loaded : {&session, &listing}) {
-      const TextureRecord& r = loaded->TextureTable[i];
+    for (const TextureFields& r : {TextureFields::Of(session.TextureTable[i]), listing.listed[i]}) {
       EXPECT_EQ(r.descriptorAddress, places[i] | 0x80000000) << i;
       EXPECT_EQ(r.texelAddress, (0x100000 + 0x1000 * uint32_t(i)) | 0x80000000) << i;
       EXPECT_EQ(r.width, 0x20);
       EXPECT_EQ(r.height, 0x40);
       EXPECT_EQ(r.format, 0x09);
+      EXPECT_EQ(r.paletteCount, 1);
     }
   }
   EXPECT_EQ(session.TextureTable[0].texels[0], 0x11223344u);
-  EXPECT_EQ(listing.TextureTable[0].texels[0], 0u);  // a listing reads no pictures
+  // A listing of a file reads no pictures and leaves the table as it was.
+  EXPECT_EQ(listing.TextureTable[0].descriptorAddress, 0u);
+  EXPECT_EQ(listing.TextureTable[0].texels[0], 0u);
 }
 
 TEST_F(LoadTest, RefusalsLeaveThePreviousLoadAsItWas) {
