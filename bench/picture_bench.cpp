@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "median_ms.h"
 #include "pictures/fit_picture.h"
 #include "pictures/png_reader.h"
 #include "pictures/png_writer.h"
@@ -19,19 +20,6 @@
 namespace {
 
 using namespace visograft;
-using Clock = std::chrono::steady_clock;
-
-template <typename Work>
-double MedianMs(int runs, Work work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 RgbaImage Synthetic() {
   RgbaImage image{1024, 1024, std::vector<uint8_t>(size_t(4) << 20)};

@@ -11,24 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "median_ms.h"
 #include "savestate/retroarch_state.h"
 
 namespace {
 
 using namespace visograft;
-using Clock = std::chrono::steady_clock;
-
-template <typename Work>
-double MedianMs(int runs, Work work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // Like game memory: long runs of zeros, and stretches of varied bytes.
 std::vector<uint8_t> Memory() {

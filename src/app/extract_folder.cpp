@@ -75,6 +75,10 @@ std::optional<int> FaceFileNumber(const std::string& name) {
   return number;
 }
 
+std::string FaceFileName(int face, const PictureFormat& format) {
+  return Format("face-%04d.", face) + std::string(format.Name());
+}
+
 bool IsExtractFileName(const std::string& name) { return name == kFaceManifestName || FaceFileNumber(name).has_value(); }
 
 Result<std::unique_ptr<ExtractFolder>> ExtractFolder::Open(const std::string& path, bool overwrite,

@@ -17,11 +17,14 @@
 #include "app/face_manifest.h"
 #include "common/folder_files.h"
 #include "common/result.h"
+#include "pictures/picture_format.h"
 
 namespace visograft {
 
 // The number N of a name face-NNNN.bmp or face-NNNN.png, exactly; nothing for any other name.
 std::optional<int> FaceFileNumber(const std::string& name);
+// The name a face's picture of that format gets: face-NNNN.bmp, face-NNNN.png.
+std::string FaceFileName(int face, const PictureFormat& format);
 // A name extract writes or removes: a face's picture, or the manifest.
 bool IsExtractFileName(const std::string& name);
 

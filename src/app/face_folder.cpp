@@ -29,21 +29,8 @@ constexpr size_t kManifestReadLimit = size_t(16) << 20;
 
 int FaceCount(const Session& session) { return std::clamp(session.TextureCount, 0, kTextureTableSize); }
 
-std::string FaceFileName(int face, FacePictureType type) {
-  return Format("face-%04d.%s", face, type == FacePictureType::Png ? "png" : "bmp");
-}
-
-// The face an extract name numbers ("face-", four digits, ".bmp" or ".png"); -1 for any other.
-int FaceNumberOf(const std::string& name) {
-  if (name.size() != 13 || name.compare(0, 5, "face-") != 0) return -1;
-  const std::string extension = name.substr(9);
-  if (extension != ".bmp" && extension != ".png") return -1;
-  int number = 0;
-  for (size_t i = 5; i < 9; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
-    number = number * 10 + (name[i] - '0');
-  }
-  return number;
+const PictureFormat& FormatOf(FacePictureType type) {
+  return *PictureFormatNamed(type == FacePictureType::Png ? "png" : "bmp");
 }
 
 // Face index as the load found it, whatever has replaced it since.
@@ -54,7 +41,7 @@ TextureRecord Original(const Session& session, int index) {
 }
 
 Result<std::vector<uint8_t>> EncodeFacePicture(const TextureRecord& record, FacePictureType type) {
-  return EncodeTextureFile(*PictureFormatNamed(type == FacePictureType::Png ? "png" : "bmp"), record);
+  return EncodeTextureFile(FormatOf(type), record);
 }
 
 // A message as one line: its line breaks and runs of blanks become single spaces.
@@ -98,9 +85,9 @@ Result<std::map<int, std::vector<std::string>>> PicturesByNumber(const std::stri
   std::map<int, std::vector<std::string>> pictures;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    const int number = FaceNumberOf(name);
+    const std::optional<int> number = FaceFileNumber(name);
     std::error_code ignored;
-    if (number >= 0 && entry->is_regular_file(ignored)) pictures[number].push_back(name);
+    if (number && entry->is_regular_file(ignored)) pictures[*number].push_back(name);
   }
   if (error) return R::Fail("The folder " + folder + " cannot be read: " + error.message() + ".");
   for (auto& [number, names] : pictures) std::sort(names.begin(), names.end());
@@ -174,7 +161,7 @@ Result<std::vector<std::string>> SaveAllFaces(const Session& session, const std:
   for (int i = 0; i < FaceCount(session); ++i) {
     auto bytes = EncodeFacePicture(session.TextureTable[size_t(i)], type);
     if (!bytes) return R::Fail(Format("Face %d cannot be saved: %s", i, bytes.message().c_str()));
-    const std::string name = FaceFileName(i, type);
+    const std::string name = FaceFileName(i, FormatOf(type));
     if (Status written =
             faces.WriteFace(name, bytes.value(),
                             FaceManifestRowFor(session.LoadedGame, i, Original(session, i), name, bytes.value()));

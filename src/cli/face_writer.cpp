@@ -60,7 +60,7 @@ void FaceWriter::RecordReady(int index) {
 
 Status FaceWriter::WriteFace(int index) {
   const TextureRecord& r = session_.TextureTable[index];
-  const std::string name = Format("face-%04d.", index) + std::string(format_.Name());
+  const std::string name = FaceFileName(index, format_);
   auto bytes = EncodeTextureFile(format_, r);
   if (!bytes) return Status::Fail("Cannot write " + folderPath_ + "/" + name + ": " + bytes.message());
   return folder_->WriteFace(name, bytes.value(), FaceManifestRowFor(session_.LoadedGame, index, r, name, bytes.value()));

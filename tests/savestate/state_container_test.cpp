@@ -15,6 +15,7 @@
 #include "savestate/state_convert.h"
 #include "sample/sample_save_state.h"
 #include "support/run_process.h"
+#include "support/state_kind_files.h"
 #include "support/temp_dir.h"
 
 namespace visograft {
@@ -66,14 +67,7 @@ class StateKinds : public ::testing::Test {
 
   // What an independent reader finds in a file: zip entries by "<index>-<name>", or "content".
   static std::map<std::string, std::vector<uint8_t>> Inflated(const std::vector<uint8_t>& file) {
-    TempDir work;
-    WriteBytes(work.File("in"), file);
-    auto run = RunProcess("/usr/bin/env", {"python3", kScript, "inflate", work.File("in"), work.File("out")});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::map<std::string, std::vector<uint8_t>> found;
-    for (const auto& entry : std::filesystem::directory_iterator(work.path() / "out"))
-      found[entry.path().filename().string()] = ReadBytes(entry.path().string());
-    return found;
+    return visograft::testing::StateKindFiles::Inflated(file);
   }
 
   static TempDir* folder_;
